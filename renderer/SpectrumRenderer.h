@@ -1,0 +1,88 @@
+#pragma once
+
+#include "renderer/AlignedArray.h"
+#include "renderer/Complex.h"
+#include "renderer/FftPlan.h"
+#include "util/Vec3.h"
+
+#include <cstdint>
+#include <filesystem>
+
+// The frequency-domain renderer: a volume padded to an N-cube, its centred and
+// normalised 3-D spectrum, and the N x N image of the current view, formed by
+// sampling the central slice of the spectrum spanned by the view frame's first two
+// axes and transforming it back (the projection-slice theorem).
+//
+// A renderer either holds a complete volume (HasVolume()) or none: every failed
+// load leaves it empty, and every operation is safe on an empty renderer.
+class CSpectrumRenderer {
+public:
+    CSpectrumRenderer();
+    virtual ~CSpectrumRenderer();
+    CSpectrumRenderer(const CSpectrumRenderer&) = delete;
+    CSpectrumRenderer& operator=(const CSpectrumRenderer&) = delete;
+
+    // Reads a .dat volume, pads it to the smallest power-of-two cube that holds it and
+    // turns it into the centred spectrum; replaces every piece of per-volume state.
+    // Throws VolumeLoadError (the file's path and a message for the user); the renderer
+    // then holds no volume. The view frame is not touched.
+    void LoadVolume(std::filesystem::path path);
+    void ShiftVolume();
+    void TransformVolume();
+    void ResetView();
+
+    // True when a complete volume is loaded and RenderSlice can form an image.
+    bool HasVolume() const noexcept;
+    // Releases the spectrum, as File Open does before each load; the renderer then
+    // holds no complete volume until the next successful load.
+    void ReleaseSpectrum() noexcept;
+
+    // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
+    // when it is 0. Does nothing when no complete volume is loaded.
+    void RenderSlice();
+    void ShiftSlice();
+    void TransformSlice();
+    int LinearWeights(float fraction, float* weights);
+    // Draws m_image at raster position (250, 100); needs a current OpenGL context.
+    void DrawImage();
+
+    // Draws the view frame as three coloured lines; needs a current OpenGL context.
+    void DrawFrame();
+    void RotateX(float degrees);
+    void RotateY(float degrees);
+
+    // In-place radix-2 discrete Hartley transform of `count` floats spaced `stride`
+    // apart; a count of 0 or one that is not a power of two leaves the data unchanged.
+    void HartleyTransform(float* data, unsigned int count, int stride);
+    double Square(float value);
+
+    std::int32_t m_nx = 0;
+    std::int32_t m_ny = 0;
+    std::int32_t m_nz = 0;
+    std::int32_t m_imageWidth = 0;
+    std::int32_t m_imageHeight = 0;
+    // Element (i, j, k), i along the file's x axis, sits at (i * m_ny + j) * m_nz + k.
+    AlignedArray<Complex> m_spectrum;
+    // Column i, row j of the slice sits at i * m_imageHeight + j.
+    AlignedArray<Complex> m_slice;
+    // Row j, column i: three equal grey bytes at 3 * (j * m_imageWidth + i).
+    AlignedArray<std::uint8_t> m_image;
+    FftPlan m_slicePlan;
+    FftPlan m_volumePlan;
+    Vec3 m_eye;
+    Vec3 m_xEnd;
+    Vec3 m_yEnd;
+    Vec3 m_zEnd;
+    std::int16_t m_dimX = 0;
+    std::int16_t m_dimY = 0;
+    std::int16_t m_dimZ = 0;
+
+private:
+    void ClearVolume() noexcept;
+};
+
+// The program's one renderer, shared by the view, the mouse handling and File Open.
+extern CSpectrumRenderer g_renderer;
+
+// The exposure exponent of the volume on screen; 0 means not chosen yet.
+extern std::int32_t g_exposureShift;
