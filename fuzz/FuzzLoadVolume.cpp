@@ -91,7 +91,7 @@ bool AboveOwnCap(const std::uint8_t* data, std::size_t size) {
     if (size < kVolumeHeaderBytes) {
         return false;
     }
-    for (int axis = 0; axis < 3; ++axis) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
         const int extent = Int16At(data + 2 * axis);
         if (extent > g_maxEdge && extent <= kMaxVolumeExtent) {
             return true;

@@ -90,6 +90,7 @@ ChildResult RunInChild(const std::function<int()>& body) {
 ChildResult RunProgram(const std::vector<std::string>& argv) {
     return RunInChild([&argv] {
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& arg : argv) {
             args.push_back(const_cast<char*>(arg.c_str()));
         }

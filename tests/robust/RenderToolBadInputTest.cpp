@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,7 +30,7 @@ Bytes Header(int x, int y, int z, std::size_t voxelBytes = 0) {
 using MakeInput = std::function<std::filesystem::path(const TempDir& dir)>;
 
 MakeInput FileWith(const char* name, Bytes bytes) {
-    return [name, bytes](const TempDir& dir) {
+    return [name, bytes = std::move(bytes)](const TempDir& dir) {
         WriteBytes(dir / name, bytes);
         return dir / name;
     };

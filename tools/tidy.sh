@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (.clang-tidy at the root) on the project's own sources, with the
+# compile commands of the dev preset (and of the fuzz preset for fuzz/). Fails on
+# any finding.
+#
+#   tools/tidy.sh [-j N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+jobs=6
+if [ "${1:-}" = "-j" ]; then
+    jobs="$2"
+fi
+
+tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+ours='(app|bench|cli|framework|renderer|tests|tools|util|view)'
+
+[ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null
+# The fuzz target is only in the fuzz preset's database; configuring it is enough.
+[ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz >/dev/null
+
+status=0
+"$tidy" -quiet -j "$jobs" -p build/dev "^$root/$ours/" || status=1
+"$tidy" -quiet -j "$jobs" -p build/fuzz "^$root/(fuzz/|tools/make-fuzz-seeds)" || status=1
+if [ "$status" -ne 0 ]; then
+    echo "tidy: findings above" >&2
+    exit 1
+fi
+echo "tidy: clean"
