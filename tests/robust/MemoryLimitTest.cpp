@@ -128,6 +128,14 @@ TEST_F(MemoryLimitTest, HeaderAndLengthAreCheckedBeforeAnythingIsAllocated) {
         CSpectrumRenderer renderer;
         LoadAndReport(renderer, header);
         LoadAndReport(renderer, oneShort);
+        // The limit is real: had the spectrum come first, it would have been refused.
+        try {
+            AlignedArray<Complex> spectrum;
+            spectrum.Allocate(std::size_t{512} * 512 * 512);
+            std::printf("the limit does not hold\n");
+        } catch (const std::bad_alloc&) {
+            std::printf("no room for the spectrum\n");
+        }
         return 0;
     });
 
@@ -137,7 +145,8 @@ TEST_F(MemoryLimitTest, HeaderAndLengthAreCheckedBeforeAnythingIsAllocated) {
                          "has volume: no\n"
                          "refused: \"short.dat\" is too short: its header announces 512 × 512 × "
                          "512 voxels (268,435,462 bytes) but the file has 268,435,461 bytes\n"
-                         "has volume: no\n");
+                         "has volume: no\n"
+                         "no room for the spectrum\n");
 }
 
 // Between "the spectrum does not fit" and "everything fits" lies a band of limits
