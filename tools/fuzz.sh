@@ -34,7 +34,9 @@ status=0
     -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
     "${fork[@]}" "$build/corpus" "$build/seeds" >"$log" 2>&1 || status=$?
 
-grep -E '^#[0-9]+[[:space:]]+DONE|^stat::|^Done ' "$log" || true
+# The last progress line (DONE in one process, the merged count with -fork) and totals.
+grep -E '^#[0-9]+([[:space:]]+DONE|: cov:)' "$log" | tail -n 1 || true
+grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$build/artifacts")" ] ||
     grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     echo "fuzz: FAILED (exit $status); see $log" >&2

@@ -19,11 +19,21 @@ ours='(app|bench|cli|framework|renderer|tests|tools|util|view)'
 # The fuzz target is only in the fuzz preset's database; configuring it is enough.
 [ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz >/dev/null
 
+log=build/tidy.log
+: >"$log"
 status=0
-"$tidy" -quiet -j "$jobs" -p build/dev "^$root/$ours/" || status=1
-"$tidy" -quiet -j "$jobs" -p build/fuzz "^$root/(fuzz/|tools/make-fuzz-seeds)" || status=1
-if [ "$status" -ne 0 ]; then
-    echo "tidy: findings above" >&2
+run() {
+    # Colour codes out, and clang's per-file "N warnings generated." counts.
+    "$tidy" -quiet -j "$jobs" "$@" 2>&1 | sed -r 's/\x1b\[[0-9;]*m//g' |
+        grep -v ' warnings\? generated\.$' | tee -a "$log"
+    return "${PIPESTATUS[0]}"
+}
+run -p build/dev "^$root/$ours/" || status=1
+run -p build/fuzz "^$root/(fuzz/|tools/make-fuzz-seeds)" || status=1
+if [ "$status" -ne 0 ] || grep -qE '^/.*: (warning|error): ' "$log"; then
+    echo "tidy: findings per check:" >&2
+    grep -E '^/.*: (warning|error): ' "$log" | sort -u |
+        sed -E 's/.*\[([^],]+).*\]$/\1/' | sort | uniq -c | sort -rn >&2
     exit 1
 fi
 echo "tidy: clean"
