@@ -120,7 +120,7 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
             g_renderer.RenderSlice();
             g_renderer.DrawImage();
         } catch (const VolumeLoadError& error) {
-            failure = QString::fromLocal8Bit(error.what());
+            failure = QString::fromUtf8(error.what());
         }
     }
 

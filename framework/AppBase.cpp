@@ -9,7 +9,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
-CAppBase::CAppBase(const ResourceTables& resources) : m_resources(resources) {
+CAppBase::CAppBase(const ResourceTables& resources)
+    : m_resources(resources), m_arguments(QCoreApplication::arguments()) {
     m_router.SetHandler(ID_APP_EXIT, [this] { OnAppExit(); });
 }
 
@@ -58,7 +59,7 @@ void CAppBase::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate) {
 }
 
 void CAppBase::ParseCommandLine(CCommandLineInfo& info, const QString& versionText) {
-    info.Parse(QCoreApplication::arguments(), versionText);
+    info.Parse(m_arguments, versionText);
     m_commandLine = info;
 }
 

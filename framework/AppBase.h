@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -45,8 +46,11 @@ public:
     void AddToRecentFileList(const QString& path);
     void RemoveFromRecentFileList(const QString& path);
 
-    // What the command line asked for, so InitInstance can act on --version.
+    // What the command line asked for.
     const CCommandLineInfo& CommandLine() const { return m_commandLine; }
+    // The arguments ParseCommandLine reads, the program's name first; by default
+    // the process's own.
+    void SetArguments(const QStringList& arguments) { m_arguments = arguments; }
 
 protected:
     // Settings go to the user's configuration under `company` and the name from
@@ -79,4 +83,5 @@ private:
     QPointer<CFrameBase> m_pMainWnd;
     QPointer<CFrameBase> m_closingFrame;
     CCommandLineInfo m_commandLine;
+    QStringList m_arguments;
 };

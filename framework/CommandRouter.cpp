@@ -47,7 +47,7 @@ void CCommandRouter::Execute(CommandId id) {
         handler();
     } catch (const std::exception& error) {
         // The one place where a command's failure reaches the user.
-        MessageBox(m_messageParent, QString::fromLocal8Bit(error.what()));
+        MessageBox(m_messageParent, QString::fromUtf8(error.what()));
     }
     UpdateActions();
 }
