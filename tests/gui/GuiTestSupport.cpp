@@ -149,8 +149,12 @@ int LitPixels(const QImage& grab) {
 
 void AppTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
-    // One process runs one test under CTest; these keep a hand run of several
+    // One process runs one test under CTest; this keeps a hand run of several
     // tests honest too.
+    ResetProcessState();
+}
+
+void AppTest::ResetProcessState() {
     g_noVolume = true;
     g_exposureShift = 0;
     g_renderer.ResetView();
@@ -161,13 +165,17 @@ void AppTest::TearDown() {
     Close();
 }
 
-void AppTest::Start(const QStringList& arguments) {
+void AppTest::Start(const QStringList& arguments, WaitFor waitFor) {
     m_app = std::make_unique<COrvaneApp>();
     m_app->SetArguments(QStringList{QStringLiteral("orvane")} + arguments);
     ASSERT_TRUE(m_app->InitInstance());
     ASSERT_NE(m_app->MainFrame(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_app->MainFrame(), kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return View().PresentedFrames() > 0; }, kWaitMs));
+    if (waitFor == WaitFor::ViewCreated) {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return View().IsCreated(); }, kWaitMs));
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return View().PresentedFrames() > 0; }, kWaitMs));
+    }
 }
 
 void AppTest::Close() {

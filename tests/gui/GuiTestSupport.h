@@ -72,11 +72,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    enum class WaitFor { FirstPaint, ViewCreated };
     // Creates the application with these arguments after the program's name, runs
-    // its start-up and waits for the view's first paint.
-    void Start(const QStringList& arguments = {});
+    // its start-up and waits for the view's first paint (or only for its creation,
+    // for a view that cannot paint).
+    void Start(const QStringList& arguments = {}, WaitFor waitFor = WaitFor::FirstPaint);
     // Closes the main window as the user does and destroys the application.
     void Close();
+    // Puts the process-wide state back to what a new process starts with, for a
+    // restart within one test (the renderer keeps its buffers).
+    static void ResetProcessState();
 
     COrvaneApp& App() { return *m_app; }
     CMainFrame& Frame();
