@@ -112,9 +112,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
     QString failure;
     {
         CWaitCursor wait;
-        const CStatusMessage loading(
-            Frame(), QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
-                         .arg(QFileInfo(path).fileName()));
+        const CStatusMessage loading(Frame(),
+                                     QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
+                                         .arg(QFileInfo(path).fileName()));
         try {
             g_renderer.LoadVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
             g_renderer.RenderSlice();

@@ -10,21 +10,15 @@
 namespace {
 
 constexpr MenuItemEntry kFileMenu[] = {
-    {"&New\tCtrl+N", ID_FILE_NEW},
-    {"&Open...\tCtrl+O", ID_FILE_OPEN},
-    {"&Save\tCtrl+S", ID_FILE_SAVE},
-    {"Save &As...", ID_FILE_SAVE_AS},
-    {nullptr, ID_SEPARATOR},
-    {"Recent File", ID_FILE_MRU_FILE1, true},
-    {nullptr, ID_SEPARATOR},
-    {"E&xit", ID_APP_EXIT},
+    {"&New\tCtrl+N", ID_FILE_NEW},   {"&Open...\tCtrl+O", ID_FILE_OPEN},
+    {"&Save\tCtrl+S", ID_FILE_SAVE}, {"Save &As...", ID_FILE_SAVE_AS},
+    {nullptr, ID_SEPARATOR},         {"Recent File", ID_FILE_MRU_FILE1, true},
+    {nullptr, ID_SEPARATOR},         {"E&xit", ID_APP_EXIT},
 };
 
 constexpr MenuItemEntry kEditMenu[] = {
-    {"&Undo\tCtrl+Z", ID_EDIT_UNDO},
-    {nullptr, ID_SEPARATOR},
-    {"Cu&t\tCtrl+X", ID_EDIT_CUT},
-    {"&Copy\tCtrl+C", ID_EDIT_COPY},
+    {"&Undo\tCtrl+Z", ID_EDIT_UNDO},   {nullptr, ID_SEPARATOR},
+    {"Cu&t\tCtrl+X", ID_EDIT_CUT},     {"&Copy\tCtrl+C", ID_EDIT_COPY},
     {"&Paste\tCtrl+V", ID_EDIT_PASTE},
 };
 
@@ -45,23 +39,17 @@ constexpr MenuEntry kMenu[] = {
 };
 
 constexpr AcceleratorEntry kAccelerators[] = {
-    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},
-    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
-    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},
-    {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
-    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
-    {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
-    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},
-    {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
-    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
-    {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
-    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
-    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},         {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},        {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},         {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
+    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},       {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},   {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE}, {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
     {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
 };
 
 constexpr CommandId kToolBarItems[] = {
-    ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE,  ID_SEPARATOR,  ID_EDIT_CUT,  ID_EDIT_COPY,
+    ID_FILE_NEW,   ID_FILE_OPEN, ID_FILE_SAVE,  ID_SEPARATOR, ID_EDIT_CUT,  ID_EDIT_COPY,
     ID_EDIT_PASTE, ID_SEPARATOR, ID_FILE_PRINT, ID_SEPARATOR, ID_APP_ABOUT,
 };
 

@@ -63,7 +63,8 @@ bool CToolBar::LoadToolBar(const ToolBarResource& resource, CCommandRouter& rout
         }
         QAction* action = router.Action(id, m_bar->parent());
         if (action->icon().isNull()) {
-            action->setIcon(QIcon(strip.copy(image * size.width(), 0, size.width(), size.height())));
+            action->setIcon(
+                QIcon(strip.copy(image * size.width(), 0, size.width(), size.height())));
         }
         ++image;
         m_bar->addAction(action);

@@ -9,8 +9,7 @@
 
 namespace {
 
-bool IndicatorOn(Display* display, const char* name) {
-    const Atom atom = XInternAtom(display, name, True);
+bool IndicatorOn(Display* display, Atom atom) {
     if (atom == 0) {
         return false;
     }
@@ -31,6 +30,15 @@ LockKeyState QueryLockKeyState() {
     if (display == nullptr) {
         return {};
     }
-    return {IndicatorOn(display, "Caps Lock"), IndicatorOn(display, "Num Lock"),
-            IndicatorOn(display, "Scroll Lock")};
+    // Asked for often; the names are looked up once per display.
+    static Display* namedFor = nullptr;
+    static Atom names[3] = {};
+    if (namedFor != display) {
+        names[0] = XInternAtom(display, "Caps Lock", True);
+        names[1] = XInternAtom(display, "Num Lock", True);
+        names[2] = XInternAtom(display, "Scroll Lock", True);
+        namedFor = display;
+    }
+    return {IndicatorOn(display, names[0]), IndicatorOn(display, names[1]),
+            IndicatorOn(display, names[2])};
 }

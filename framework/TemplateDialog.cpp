@@ -22,8 +22,10 @@ const DialogTemplate& Find(std::uint32_t id, const ResourceTables& resources) {
 } // namespace
 
 CDialog::CDialog(std::uint32_t templateId, const ResourceTables& resources, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    // Caption and close button only: a dialog frame neither resizes nor minimises.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
     const DialogTemplate& dialog = Find(templateId, resources);
     setWindowTitle(QString::fromUtf8(dialog.caption));
     setFixedSize(MapDialogRect(QRect(QPoint(0, 0), dialog.size)).size());

@@ -46,7 +46,7 @@ TEST_F(AppTest, AboutBoxShowsNameAndVersionAndClosesWithOkOrEscape) {
         EXPECT_EQ(seen.texts, QStringList{QStringLiteral("Orvane Version 1.0")});
         EXPECT_EQ(seen.defaultButton, QStringLiteral("OK"));
         EXPECT_TRUE(seen.hasIcon);
-        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; },
-                                    kWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, kWaitMs));
     }
 }

@@ -88,9 +88,9 @@ TEST_F(AppTest, UnhandledCommandsAreDisabledAndNeverTouchTheVolumeFile) {
     Start();
     OpenThroughDialog(volume);
 
-    for (const CommandId id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_UNDO,
-                               ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE,
-                               ID_PREV_PANE}) {
+    for (const CommandId id :
+         {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY,
+          ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE}) {
         ASSERT_NE(App().Router().FindAction(id), nullptr);
         EXPECT_FALSE(App().Router().FindAction(id)->isEnabled()) << std::hex << id;
     }

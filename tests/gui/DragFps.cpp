@@ -37,8 +37,9 @@ bool WriteBall(const QString& path, int edge) {
         for (int y = 0; y < edge; ++y) {
             for (int x = 0; x < edge; ++x) {
                 const double r = std::hypot(x - c, y - c, z - c) / edge;
-                row[static_cast<std::size_t>(x)] =
-                    static_cast<std::int16_t>(r < 0.2 ? 900 : r < 0.4 ? 300 : 0);
+                row[static_cast<std::size_t>(x)] = static_cast<std::int16_t>(r < 0.2   ? 900
+                                                                             : r < 0.4 ? 300
+                                                                                       : 0);
             }
             file.write(reinterpret_cast<const char*>(row.data()),
                        static_cast<qint64>(row.size() * sizeof(std::int16_t)));
@@ -82,8 +83,8 @@ bool Measure(int edge, const QString& folder) {
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     QTest::mouseRelease(view, Qt::RightButton, {}, point);
-    std::printf("N=%d: load %.2f s; %d drag steps in %.2f s = %.1f frames/s\n", edge,
-                loadSeconds, kSteps, seconds, kSteps / seconds);
+    std::printf("N=%d: load %.2f s; %d drag steps in %.2f s = %.1f frames/s\n", edge, loadSeconds,
+                kSteps, seconds, kSteps / seconds);
     std::fflush(stdout);
     app.MainFrame()->close();
     return true;

@@ -18,13 +18,12 @@ TEST_P(FileFilterTest, ConvertsToQtNameFilters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, FileFilterTest,
-    ::testing::Values(
-        FilterCase{"Dat Files (*.dat)|*.dat|All Files (*.*)|*.*||",
-                   {"Dat Files (*.dat)", "All Files (*)"}},
-        // Several patterns, a name that does not repeat them, no closing "||".
-        FilterCase{"Volumes|*.dat;*.raw", {"Volumes (*.dat *.raw)"}},
-        FilterCase{"", {}},
-        // A name without its patterns is incomplete and dropped.
-        FilterCase{"Dat Files (*.dat)", {}}));
+    ::testing::Values(FilterCase{"Dat Files (*.dat)|*.dat|All Files (*.*)|*.*||",
+                                 {"Dat Files (*.dat)", "All Files (*)"}},
+                      // Several patterns, a name that does not repeat them, no closing "||".
+                      FilterCase{"Volumes|*.dat;*.raw", {"Volumes (*.dat *.raw)"}},
+                      FilterCase{"", {}},
+                      // A name without its patterns is incomplete and dropped.
+                      FilterCase{"Dat Files (*.dat)", {}}));
 
 } // namespace

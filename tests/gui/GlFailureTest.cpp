@@ -33,16 +33,24 @@ void PrintTo(const GlFailureCase& c, std::ostream* out) {
 const QString kDeleteFailed = QStringLiteral("Could not delete RC");
 
 const GlFailureCase kCases[] = {
-    {"NoSurface", Faults(true, false, false, false, false, false),
-     {QStringLiteral("Error Obtaining DC")}, {kDeleteFailed}},
+    {"NoSurface",
+     Faults(true, false, false, false, false, false),
+     {QStringLiteral("Error Obtaining DC")},
+     {kDeleteFailed}},
     // No pixel format fails silently; there is then no context to delete either.
     {"NoPixelFormat", Faults(false, true, false, false, false, false), {}, {kDeleteFailed}},
-    {"NoContext", Faults(false, false, true, false, false, false),
-     {QStringLiteral("Error Creating RC")}, {kDeleteFailed}},
-    {"NotCurrent", Faults(false, false, false, true, false, false),
-     {QStringLiteral("Error making RC Current")}, {}},
+    {"NoContext",
+     Faults(false, false, true, false, false, false),
+     {QStringLiteral("Error Creating RC")},
+     {kDeleteFailed}},
+    {"NotCurrent",
+     Faults(false, false, false, true, false, false),
+     {QStringLiteral("Error making RC Current")},
+     {}},
     // Every tear-down step runs, whatever became of the one before.
-    {"TearDownFails", Faults(false, false, false, false, true, true), {},
+    {"TearDownFails",
+     Faults(false, false, false, false, true, true),
+     {},
      {QStringLiteral("Could not make RC non-current"), kDeleteFailed}},
 };
 

@@ -252,8 +252,8 @@ void AppTest::CancelOpenDialog() {
     Activate();
     PressKeys(Qt::CTRL | Qt::Key_O);
     ASSERT_TRUE(QTest::qWaitFor([cancelled] { return *cancelled; }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, kWaitMs));
 }
 
 void AppTest::RightDrag(QPoint from, const std::vector<QPoint>& moves) {

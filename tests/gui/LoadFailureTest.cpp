@@ -63,9 +63,7 @@ TEST_P(LoadFailureTest, ShowsOneMessageAndLeavesAWorkingProgram) {
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - phantom-128.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BadFiles, LoadFailureTest, ::testing::ValuesIn(kBadFiles),
-                         [](const auto& param) {
-                             return QString::fromLatin1(param.param.name)
-                                 .section('.', 0, 0)
-                                 .toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, LoadFailureTest, ::testing::ValuesIn(kBadFiles), [](const auto& param) {
+        return QString::fromLatin1(param.param.name).section('.', 0, 0).toStdString();
+    });

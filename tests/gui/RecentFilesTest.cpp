@@ -51,8 +51,9 @@ TEST_F(AppTest, RecentFilesKeepFourNewestFirstAcrossARestartAndOpenTheirVolume) 
                                Entry(4, paths[1])};
     file = OpenMenu(QStringLiteral("File"));
     EXPECT_EQ(Entries(file), expected);
-    file->close();
-
+    // File, Exit ends the program and writes the list back.
+    ClickMenuItem(file, App().Router().FindAction(ID_APP_EXIT));
+    EXPECT_EQ(App().MainFrame(), nullptr);
     Close();
     QSettings settings(QStringLiteral("Local AppWizard-Generated Applications"),
                        QStringLiteral("Orvane"));
@@ -94,8 +95,8 @@ TEST_F(AppTest, ARecentEntryThatNoLongerLoadsIsRemoved) {
     MessageBoxCollector messages;
     QMenu* file = OpenMenu(QStringLiteral("File"));
     ASSERT_EQ(Entries(file).size(), 2);
-    ClickMenuItem(file, file->actions().at(file->actions().indexOf(
-                            App().Router().FindAction(ID_FILE_MRU_FILE1))));
+    ClickMenuItem(file, file->actions().at(
+                            file->actions().indexOf(App().Router().FindAction(ID_FILE_MRU_FILE1))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
     EXPECT_TRUE(messages.Seen().front().text.contains(QStringLiteral("gone.dat")));
     EXPECT_EQ(App().RecentFiles().Entries(), QStringList{kept});

@@ -11,7 +11,8 @@ TEST_F(AppTest, LockKeyPanesFollowTheKeyboard) {
         bool caps;
         bool num;
     };
-    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+    for (const Case c :
+         {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
         SetLockKeys(c.caps, c.num);
         const QString caps = c.caps ? QStringLiteral("CAP") : QString();
         const QString num = c.num ? QStringLiteral("NUM") : QString();
