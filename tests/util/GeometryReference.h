@@ -14,6 +14,10 @@
 
 namespace reference {
 
+inline double Wide(float v) {
+    return static_cast<double>(v);
+}
+
 struct Dense {
     std::array<std::array<double, 4>, 4> rc{}; // rc[row][column]
 

@@ -261,7 +261,9 @@ TEST_P(Matrix4ParallelFrame, CameraFrameGetsAZeroSideRow) {
     camera.SetCameraFrame(position, a, b);
     ASSERT_TRUE(reference::AllFinite(camera));
     Dense expected;
-    const double rows[3][3] = {{0, 0, 0}, {b.x, b.y, b.z}, {-a.x, -a.y, -a.z}};
+    using reference::Wide;
+    const double rows[3][3] = {
+        {0, 0, 0}, {Wide(b.x), Wide(b.y), Wide(b.z)}, {-Wide(a.x), -Wide(a.y), -Wide(a.z)}};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             expected(r, c) = rows[r][c];
@@ -284,9 +286,9 @@ TEST_P(Matrix4ParallelFrame, ObjectFrameGetsAZeroSideColumn) {
     Dense expected;
     const Vec3 columns[4] = {V(0, 0, 0), b, a, position};
     for (int c = 0; c < 4; ++c) {
-        expected(0, c) = columns[c].x;
-        expected(1, c) = columns[c].y;
-        expected(2, c) = columns[c].z;
+        expected(0, c) = reference::Wide(columns[c].x);
+        expected(1, c) = reference::Wide(columns[c].y);
+        expected(2, c) = reference::Wide(columns[c].z);
     }
     expected(3, 3) = 1.0;
     EXPECT_TRUE(MatrixNear(object, expected, 1e-6));

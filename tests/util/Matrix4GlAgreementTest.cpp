@@ -67,7 +67,9 @@ void GlLookAlong(const Frame& f) {
     const Vec3 p = f.position;
     const Vec3 a = f.Direction();
     const Vec3 b = f.Up();
-    gluLookAt(p.x, p.y, p.z, p.x + a.x, p.y + a.y, p.z + a.z, b.x, b.y, b.z);
+    using reference::Wide;
+    gluLookAt(Wide(p.x), Wide(p.y), Wide(p.z), Wide(p.x) + Wide(a.x), Wide(p.y) + Wide(a.y),
+              Wide(p.z) + Wide(a.z), Wide(b.x), Wide(b.y), Wide(b.z));
 }
 
 void GlPlace(const Frame& f) {
