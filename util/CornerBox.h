@@ -17,7 +17,8 @@
 //
 // All transforms act about the origin of the coordinate system, not about the
 // centre. The fields are independent copies: after Set nothing recomputes one from
-// another (rotations leave m_halfSize as it was, for instance).
+// another (rotations leave m_halfSize as it was, for instance). A default-made box
+// is all zeros; nothing else is meaningful before Set.
 struct CornerBox {
     Vec3 m_p0;
     Vec3 m_p1;
@@ -26,6 +27,7 @@ struct CornerBox {
     Vec3 m_halfSize;       // m_p1 - m_centre per axis, negative where p1 is below p0
     float m_length = 0.0f; // the caller's length; only Scale changes it
 
+    // Any two corners, in any order on each axis.
     void Set(Vec3 p0, Vec3 p1, float length);
 
     // Both need a current OpenGL context (they live in the orvane_util_gl library).

@@ -11,7 +11,8 @@
 // translation is m[12..14] and m[3], m[7], m[11], m[15] form the bottom row. The
 // sixteen floats can be passed unchanged to glLoadMatrixf or glMultMatrixf.
 //
-// Every Set operation writes all sixteen elements. The post-multiplying
+// A default-made matrix is all zeros, not the identity; every Set operation writes
+// all sixteen elements. The post-multiplying
 // operations turn M into M * X, as glRotatef, glTranslatef, glScalef and
 // gluLookAt do to OpenGL's current matrix, and return the matrix for chaining.
 // Angles are in degrees. Arithmetic runs in double precision and each element is
@@ -29,6 +30,8 @@ struct Matrix4 {
     // an axis along a principal direction (or the zero axis, taken as +z) gives the
     // exact principal rotation whatever its length, a unit axis gives the rotation
     // glRotatef builds, and any other length gives a matrix that is not a rotation.
+    // An axis whose y and z are too small to square in single precision counts as
+    // the x axis.
     void SetRotation(float deg, const Vec3& axis);
     void SetRotation(float deg, float x, float y, float z);
     // The matrix gluLookAt builds; a zero-length forward or side vector is left
