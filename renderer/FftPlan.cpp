@@ -37,8 +37,8 @@ FftPlan FftPlan::Backward2D(int n0, int n1, Complex* buffer) {
 }
 
 FftPlan FftPlan::Forward3D(int n0, int n1, int n2, Complex* buffer) {
-    fftwf_plan plan = fftwf_plan_dft_3d(n0, n1, n2, AsFftw(buffer), AsFftw(buffer), FFTW_FORWARD,
-                                        FFTW_ESTIMATE);
+    fftwf_plan plan =
+        fftwf_plan_dft_3d(n0, n1, n2, AsFftw(buffer), AsFftw(buffer), FFTW_FORWARD, FFTW_ESTIMATE);
     if (plan == nullptr) {
         throw std::bad_alloc();
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What orvane-render was asked to do.
+struct DragStep {
+    float dx = 0.0f;
+    float dy = 0.0f;
+};
+
+struct RenderOptions {
+    std::string volume;
+    std::string pngOut;
+    std::optional<std::string> rawOut;
+    std::vector<DragStep> drags;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the command line (without the program name). Throws std::invalid_argument
+// with a one-line message when it is malformed.
+RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
+
+extern const char* const kRenderUsage;

@@ -1,0 +1,28 @@
+#pragma once
+
+// Periodic sampling of the spectrum, one axis at a time.
+
+// The taps along one axis of extent E for a sample position whose integer part
+// (truncated toward zero, not floored) is t: tap k = -n/2 .. n/2-1 reads cell
+// (2E + t - k) mod E with weight weights[k + n/2], n being the tap count that the
+// weight function returned. For linear weights (f, 1 - f): cell t + 1 gets f and
+// cell t gets 1 - f, both wrapped into 0 .. E-1.
+struct AxisTaps {
+    static constexpr int kMaxTaps = 4;
+    int count = 0;
+    int cell[kMaxTaps] = {};
+    float weight[kMaxTaps] = {};
+};
+
+// Requires tapCount <= AxisTaps::kMaxTaps and t >= -E (positions the view frame can
+// produce lie within N of the cube's centre).
+inline AxisTaps MakeAxisTaps(int truncated, const float* weights, int tapCount, int extent) {
+    AxisTaps taps;
+    taps.count = tapCount;
+    for (int k = -tapCount / 2; k < tapCount / 2; ++k) {
+        const int slot = k + tapCount / 2;
+        taps.cell[slot] = (2 * extent + truncated - k) % extent;
+        taps.weight[slot] = weights[slot];
+    }
+    return taps;
+}

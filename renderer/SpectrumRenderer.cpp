@@ -1,0 +1,39 @@
+#include "renderer/SpectrumRenderer.h"
+
+CSpectrumRenderer g_renderer;
+std::int32_t g_exposureShift = 0;
+
+CSpectrumRenderer::CSpectrumRenderer() {
+    ResetView();
+}
+
+CSpectrumRenderer::~CSpectrumRenderer() {
+    // The plan goes before the buffers it was made on.
+    m_slicePlan.Reset();
+}
+
+void CSpectrumRenderer::ResetView() {
+    m_eye.Set(-1.3f, 0.7f, 0.0f);
+    m_xEnd.Set(-1.1f, 0.7f, 0.0f);
+    m_yEnd.Set(-1.3f, 0.9f, 0.0f);
+    m_zEnd.Set(-1.3f, 0.7f, 0.2f);
+}
+
+bool CSpectrumRenderer::HasVolume() const noexcept {
+    return m_spectrum && m_slice && m_image && m_slicePlan && m_imageWidth > 0 && m_imageHeight > 0;
+}
+
+void CSpectrumRenderer::ReleaseSpectrum() noexcept {
+    m_spectrum.Release();
+}
+
+void CSpectrumRenderer::ClearVolume() noexcept {
+    m_volumePlan.Reset();
+    m_slicePlan.Reset();
+    m_spectrum.Release();
+    m_slice.Release();
+    m_image.Release();
+    m_nx = m_ny = m_nz = 0;
+    m_imageWidth = m_imageHeight = 0;
+    m_dimX = m_dimY = m_dimZ = 0;
+}

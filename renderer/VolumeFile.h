@@ -1,0 +1,70 @@
+#pragma once
+
+// The .dat volume file: three little-endian int16 extents (x, y, z), then
+// dimX * dimY * dimZ little-endian int16 voxels, x fastest, then y, then z.
+// Bytes after the last voxel are ignored.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+inline constexpr int kVolumeHeaderBytes = 6;
+inline constexpr int kMaxVolumeExtent = 512;
+
+struct VolumeHeader {
+    std::int16_t dimX = 0;
+    std::int16_t dimY = 0;
+    std::int16_t dimZ = 0;
+
+    std::int64_t VoxelCount() const noexcept {
+        return std::int64_t{dimX} * std::int64_t{dimY} * std::int64_t{dimZ};
+    }
+    // The smallest file length that holds the header and every voxel.
+    std::int64_t RequiredFileBytes() const noexcept {
+        return kVolumeHeaderBytes + 2 * VoxelCount();
+    }
+};
+
+// The smallest power of two not below `extent` (1 gives 1, 3 gives 4, 65 gives 128).
+// Requires 1 <= extent <= 2^30.
+int PaddedEdge(int extent) noexcept;
+
+// Where the data start along an axis of a cube of edge `edge`: the data sit in the
+// middle, and an odd surplus leaves the extra empty layer at the high end.
+inline int PaddingOffset(int edge, int extent) noexcept {
+    return (edge - extent) / 2;
+}
+
+// An open volume file for reading: validates its header and length on opening and
+// then hands out voxel rows in file order.
+class VolumeFileReader {
+public:
+    // Opens `path` and validates it. Throws VolumeLoadError naming the file when it
+    // cannot be opened, is not a regular file, is shorter than its header announces,
+    // or announces an extent outside 1 to kMaxVolumeExtent.
+    explicit VolumeFileReader(const std::filesystem::path& path);
+    ~VolumeFileReader();
+    VolumeFileReader(const VolumeFileReader&) = delete;
+    VolumeFileReader& operator=(const VolumeFileReader&) = delete;
+
+    const VolumeHeader& Header() const noexcept { return m_header; }
+
+    // Reads the next `count` voxels in file order into `voxels`, converting from
+    // little-endian. Throws VolumeLoadError when the operating system reports an
+    // error or the file ends early (it shrank after it was opened).
+    void ReadVoxels(std::int16_t* voxels, std::size_t count);
+
+private:
+    void ReadExactly(void* buffer, std::size_t bytes);
+
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    VolumeHeader m_header;
+};
+
+// The file's name as messages show it, in double quotes.
+std::string QuotedFileName(const std::filesystem::path& path);
+
+// A count with thousands separators, as messages show it: 524294 gives "524,294".
+std::string FormatCount(std::int64_t value);
