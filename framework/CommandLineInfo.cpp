@@ -2,6 +2,22 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+// Qt names the program in its help only once a QCoreApplication exists; --help is
+// answered before one does.
+QString HelpText(const QCommandLineParser& parser, const QStringList& arguments) {
+    QString text = HelpText(parser, arguments);
+    if (!arguments.isEmpty()) {
+        text.replace(QStringLiteral("<executable_name>"),
+                     QFileInfo(arguments.front()).fileName());
+    }
+    return text;
+}
+
+} // namespace
 
 void CCommandLineInfo::Parse(const QStringList& arguments, const QString& versionText) {
     QCommandLineParser parser;
@@ -13,12 +29,12 @@ void CCommandLineInfo::Parse(const QStringList& arguments, const QString& versio
                                  QStringLiteral("[file]"));
     if (!parser.parse(arguments)) {
         m_nShellCommand = Shell::Error;
-        m_output = parser.errorText() + QLatin1Char('\n') + parser.helpText();
+        m_output = parser.errorText() + QLatin1Char('\n') + HelpText(parser, arguments);
         return;
     }
     if (parser.isSet(help)) {
         m_nShellCommand = Shell::PrintHelp;
-        m_output = parser.helpText();
+        m_output = HelpText(parser, arguments);
         return;
     }
     if (parser.isSet(version)) {
@@ -30,7 +46,7 @@ void CCommandLineInfo::Parse(const QStringList& arguments, const QString& versio
     if (files.size() > 1) {
         m_nShellCommand = Shell::Error;
         m_output = QCoreApplication::translate("CCommandLineInfo", "Give at most one file.\n") +
-                   parser.helpText();
+                   HelpText(parser, arguments);
         return;
     }
     if (files.size() == 1) {

@@ -193,8 +193,8 @@ void CFrameBase::RegisterBarCommands() {
 
 QWidget* CFrameBase::Bar(CommandId id) const {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->property(kBarIdProperty).toUInt() == id &&
-            child->property(kBarIdProperty).isValid()) {
+        const QVariant barId = child->property(kBarIdProperty);
+        if (barId.isValid() && barId.toUInt() == id) {
             return child;
         }
     }
