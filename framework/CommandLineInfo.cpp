@@ -9,7 +9,7 @@ namespace {
 // Qt names the program in its help only once a QCoreApplication exists; --help is
 // answered before one does.
 QString HelpText(const QCommandLineParser& parser, const QStringList& arguments) {
-    QString text = HelpText(parser, arguments);
+    QString text = parser.helpText();
     if (!arguments.isEmpty()) {
         text.replace(QStringLiteral("<executable_name>"),
                      QFileInfo(arguments.front()).fileName());
