@@ -65,6 +65,8 @@ bool CToolBar::LoadToolBar(const ToolBarResource& resource, CCommandRouter& rout
         if (action->icon().isNull()) {
             action->setIcon(
                 QIcon(strip.copy(image * size.width(), 0, size.width(), size.height())));
+            // The images belong to the tool bar; menus show text only.
+            action->setIconVisibleInMenu(false);
         }
         ++image;
         m_bar->addAction(action);

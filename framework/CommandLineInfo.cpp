@@ -11,8 +11,7 @@ namespace {
 QString HelpText(const QCommandLineParser& parser, const QStringList& arguments) {
     QString text = parser.helpText();
     if (!arguments.isEmpty()) {
-        text.replace(QStringLiteral("<executable_name>"),
-                     QFileInfo(arguments.front()).fileName());
+        text.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.front()).fileName());
     }
     return text;
 }

@@ -6,6 +6,10 @@
 
 #include <QTest>
 
+// Qt's OpenGL headers must come before the system's.
+#include <QOpenGLContext>
+#include <GL/gl.h>
+
 TEST_F(AppTest, StartsUntitledMaximisedAndBlack) {
     Start();
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - Untitled"));
@@ -42,4 +46,28 @@ TEST_F(AppTest, CommandLineFileThatFailsLeavesAWorkingUntitledProgram) {
     OpenThroughDialog(SampleVolume());
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - phantom-128.dat"));
     EXPECT_EQ(ImageMismatches(RepaintAndGrab(), g_renderer), 0);
+}
+
+TEST_F(AppTest, ViewportAndProjectionFollowTheViewSize) {
+    Start();
+    const QSize wanted(800, 600);
+    Frame().resize(Frame().size() + (wanted - View().size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().size() == wanted; }, kWaitMs));
+    RepaintAndGrab();
+    // The view's context is current on this thread, as it always is.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+    GLfloat projection[16] = {};
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_FLOAT_EQ(projection[0], 2.0f / 800.0f);
+    EXPECT_FLOAT_EQ(projection[5], 2.0f / 600.0f);
+    EXPECT_FLOAT_EQ(projection[12], -1.0f);
+    EXPECT_FLOAT_EQ(projection[13], -1.0f);
+    GLint matrixMode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    EXPECT_EQ(matrixMode, GL_MODELVIEW);
 }
