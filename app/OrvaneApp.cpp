@@ -109,6 +109,7 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
     g_renderer.ReleaseSpectrum();
     g_exposureShift = 0;
 
+    bool loaded = false;
     QString failure;
     {
         CWaitCursor wait;
@@ -119,6 +120,7 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
             g_renderer.LoadVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
             g_renderer.RenderSlice();
             g_renderer.DrawImage();
+            loaded = true;
         } catch (const VolumeLoadError& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -127,7 +129,7 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
     if (View() != nullptr) {
         View()->Invalidate();
     }
-    if (!failure.isNull()) {
+    if (!loaded) {
         // The renderer holds no volume now: the view is black and the mouse rests
         // until a volume loads, and nothing may name the file that failed.
         g_noVolume = true;
