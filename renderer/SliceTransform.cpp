@@ -1,0 +1,61 @@
+#include "renderer/SliceTransform.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+
+namespace {
+
+// Eight rows of 512 samples are 32 KiB: the first pass of a block stays in L1.
+constexpr int kRowBlock = 8;
+// Eight columns are one cache line per row of the gathered block.
+constexpr int kColumnBlock = 8;
+
+} // namespace
+
+void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigour,
+                          FftPlan& rowPlan) {
+    Reset();
+    rowPlan.Reset();
+    const int rowBlock = std::min(kRowBlock, width);
+    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FFTW_BACKWARD, slice, rigour);
+    m_columns.Plan(width, std::min(kColumnBlock, height), FFTW_BACKWARD, rigour);
+    m_width = width;
+    m_height = height;
+    m_rowBlock = rowBlock;
+}
+
+void SliceTransform::Reserve(int workers) {
+    m_columns.Reserve(workers);
+}
+
+void SliceTransform::Reset() noexcept {
+    m_columns.Reset();
+    m_width = m_height = m_rowBlock = 0;
+}
+
+void SliceTransform::Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool,
+                             bool alternateSigns) {
+    m_columns.Reserve(pool.ThreadCount());
+    const auto height = static_cast<std::size_t>(m_height);
+    const auto rowBlock = static_cast<std::size_t>(m_rowBlock);
+    pool.ForEach(static_cast<std::size_t>(m_width / m_rowBlock),
+                 [&](std::size_t item, int) { rowPlan.Execute(slice + item * rowBlock * height); });
+
+    const auto block = static_cast<std::size_t>(m_columns.Block());
+    pool.ForEach(height / block, [&](std::size_t item, int worker) {
+        // Block `item` holds slice rows j = firstJ .. firstJ + block - 1 of every column i.
+        const std::size_t firstJ = item * block;
+        Complex* first = slice + firstJ;
+        if (!alternateSigns) {
+            m_columns.Run(first, height, worker,
+                          [](std::size_t, std::size_t, const Complex& value) { return value; });
+            return;
+        }
+        m_columns.Run(
+            first, height, worker,
+            [firstJ](std::size_t i, std::size_t offset, const Complex& value) {
+                return ((i + firstJ + offset) & 1) != 0 ? Complex{-value.re, -value.im} : value;
+            });
+    });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "renderer/ColumnTransform.h"
+#include "renderer/Complex.h"
+#include "renderer/FftPlan.h"
+#include "renderer/WorkerPool.h"
+
+// The unnormalised backward 2-D transform of a width x height slice (column i, row j
+// at i * height + j) in place, in two passes spread over a worker pool: along the
+// contiguous rows in blocks of rows, then along the columns in blocks gathered into
+// scratch. Blocks have a fixed size, so the result does not depend on the thread count.
+class SliceTransform {
+public:
+    // Plans for the slice at `slice`, whose contents measuring destroys; `rowPlan`
+    // receives the plan of the first pass. Throws std::bad_alloc.
+    void Plan(int width, int height, Complex* slice, PlanRigour rigour, FftPlan& rowPlan);
+    // Makes scratch for `workers` workers. Throws std::bad_alloc.
+    void Reserve(int workers);
+    void Reset() noexcept;
+    bool IsPlanned() const noexcept { return m_width > 0; }
+
+    // Transforms `slice` with the plans made by Plan. With alternateSigns, result (i, j)
+    // is multiplied by (-1)^(i + j) as it is stored. Throws std::bad_alloc only when the
+    // pool has more workers than scratch was reserved for and more cannot be had.
+    void Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool, bool alternateSigns);
+
+private:
+    ColumnTransform m_columns;
+    int m_width = 0;
+    int m_height = 0;
+    int m_rowBlock = 0;
+};
