@@ -3,6 +3,7 @@
 #include "renderer/AlignedArray.h"
 #include "renderer/Complex.h"
 #include "renderer/FftPlan.h"
+#include "renderer/StreamingStore.h"
 
 #include <cstddef>
 
@@ -26,14 +27,23 @@ public:
     int Workers() const noexcept { return m_workers; }
 
     // Transforms the Block() columns that start at `first`, element (row r, column c)
-    // being first[r * rowStride + c], and stores post(r, c, result) back. Requires a
-    // plan and worker < Workers(); runs concurrently with other workers' blocks.
+    // being first[r * rowStride + c], and stores post(r, c, result) back, with
+    // streaming stores when `streaming` (then the caller fences, see StreamingStore.h).
+    // Requires a plan and worker < Workers(); runs concurrently with other workers' blocks.
     template <typename Post>
-    void Run(Complex* first, std::size_t rowStride, int worker, Post&& post) {
+    void Run(Complex* first, std::size_t rowStride, int worker, bool streaming, Post&& post) {
         Complex* scratch = m_scratch.get() + static_cast<std::size_t>(worker) * m_workerStride;
         const auto rows = static_cast<std::size_t>(m_rows);
         const auto block = static_cast<std::size_t>(m_block);
+        // Rows far apart defeat the hardware prefetcher: ask for a few rows ahead.
+        constexpr std::size_t kAhead = 8;
         for (std::size_t r = 0; r < rows; ++r) {
+            if (r + kAhead < rows) {
+                const char* ahead = reinterpret_cast<const char*>(first + (r + kAhead) * rowStride);
+                for (std::size_t byte = 0; byte < block * sizeof(Complex); byte += 64) {
+                    __builtin_prefetch(ahead + byte);
+                }
+            }
             const Complex* in = first + r * rowStride;
             Complex* out = scratch + r * block;
             for (std::size_t c = 0; c < block; ++c) {
@@ -44,8 +54,14 @@ public:
         for (std::size_t r = 0; r < rows; ++r) {
             const Complex* in = scratch + r * block;
             Complex* out = first + r * rowStride;
-            for (std::size_t c = 0; c < block; ++c) {
-                out[c] = post(r, c, in[c]);
+            if (streaming) {
+                for (std::size_t c = 0; c < block; ++c) {
+                    StreamStore(out + c, post(r, c, in[c]));
+                }
+            } else {
+                for (std::size_t c = 0; c < block; ++c) {
+                    out[c] = post(r, c, in[c]);
+                }
             }
         }
     }

@@ -25,8 +25,10 @@ namespace {
 // 16 x 16 samples of a slice touch neighbouring cells of the spectrum, which the
 // tile's later samples then find in cache.
 constexpr int kSampleTile = 16;
-// Rows of the image converted per work item.
-constexpr int kImageRows = 16;
+// The grey conversion's tiles: 64 pixels are 192 bytes, three whole cache lines of
+// an image row, so no two workers write into one line.
+constexpr int kImageTileWidth = 64;
+constexpr int kImageTileHeight = 16;
 
 Vec3 UnitDirection(const Vec3& from, const Vec3& to) {
     const float dx = to.x - from.x;
@@ -36,19 +38,87 @@ Vec3 UnitDirection(const Vec3& from, const Vec3& to) {
     return Vec3{dx / length, dy / length, dz / length};
 }
 
-// MakeAxisTaps for a power-of-two extent, whose remainder of the non-negative
-// dividend is a mask.
-AxisTaps MakePowerOfTwoAxisTaps(int truncated, const float* weights, int tapCount, int extent) {
-    AxisTaps taps;
-    taps.count = tapCount;
-    const int mask = extent - 1;
-    for (int k = -tapCount / 2; k < tapCount / 2; ++k) {
-        const int slot = k + tapCount / 2;
-        taps.cell[slot] = (2 * extent + truncated - k) & mask;
-        taps.weight[slot] = weights[slot];
+// The taps of one sample: for each axis two cells and their weights, slot 0 being
+// tap k = -1 (cell t + 1, weight f) and slot 1 tap k = 0 (cell t, weight 1 - f), as the
+// linear weights give them. The weight function is still asked for its tap count; a
+// count other than two would need the general sampler.
+struct SampleTaps {
+    std::size_t row[2][2]; // (x cell * ny + y cell) * nz, by y slot then x slot
+    std::size_t z[2];
+    float wx[2];
+    float wy[2];
+    float wz[2];
+};
+
+struct TrilinearSampler {
+    Vec3 u;
+    Vec3 v;
+    float cx, cy, cz, hw, hh;
+    int extents[3];
+    std::size_t ny, nz;
+    const Complex* spectrum;
+
+    // Sample position, integer parts and fractions exactly as the view defines them;
+    // the cells' remainders are masks because every extent is a power of two and the
+    // dividends are not negative.
+    template <typename Weights> SampleTaps Taps(int i, int j, Weights&& weights) const {
+        const float r = static_cast<float>(j) - hh;
+        const float s = static_cast<float>(i) - hw;
+        const float p[3] = {(cx + r * v.x) + s * u.x, (cy + r * v.y) + s * u.y,
+                            (cz + r * v.z) + s * u.z};
+        std::size_t cell[3][2];
+        float w[3][AxisTaps::kMaxTaps];
+        for (int axis = 0; axis < 3; ++axis) {
+            const int t = static_cast<int>(p[axis]);
+            const float f = p[axis] - static_cast<float>(t);
+            [[maybe_unused]] const int count = weights(f, w[axis]);
+            const int extent = extents[axis];
+            const int mask = extent - 1;
+            cell[axis][0] = static_cast<std::size_t>((2 * extent + t + 1) & mask);
+            cell[axis][1] = static_cast<std::size_t>((2 * extent + t) & mask);
+        }
+        SampleTaps taps;
+        for (int b = 0; b < 2; ++b) {
+            for (int a = 0; a < 2; ++a) {
+                taps.row[b][a] = (cell[0][a] * ny + cell[1][b]) * nz;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            taps.z[k] = cell[2][k];
+            taps.wx[k] = w[0][k];
+            taps.wy[k] = w[1][k];
+            taps.wz[k] = w[2][k];
+        }
+        return taps;
     }
-    return taps;
-}
+
+    void Prefetch(const SampleTaps& taps) const {
+        for (int b = 0; b < 2; ++b) {
+            for (int a = 0; a < 2; ++a) {
+                __builtin_prefetch(spectrum + taps.row[b][a] + taps.z[0]);
+                __builtin_prefetch(spectrum + taps.row[b][a] + taps.z[1]);
+            }
+        }
+    }
+
+    // z taps outermost, then y, then x; weights (wz * wy) * wx and sums in double.
+    Complex Sum(const SampleTaps& taps) const {
+        double re = 0.0;
+        double im = 0.0;
+        for (int c = 0; c < 2; ++c) {
+            for (int b = 0; b < 2; ++b) {
+                const double wzy = static_cast<double>(taps.wz[c]) * taps.wy[b];
+                for (int a = 0; a < 2; ++a) {
+                    const double w = wzy * taps.wx[a];
+                    const Complex& cell = spectrum[taps.row[b][a] + taps.z[c]];
+                    re += w * cell.re;
+                    im += w * cell.im;
+                }
+            }
+        }
+        return Complex{static_cast<float>(re), static_cast<float>(im)};
+    }
+};
 
 } // namespace
 
@@ -71,69 +141,59 @@ void CSpectrumRenderer::RenderSlice() {
 }
 
 void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
-    const float cx = 0.5f * static_cast<float>(m_nx);
-    const float cy = 0.5f * static_cast<float>(m_ny);
-    const float cz = 0.5f * static_cast<float>(m_nz);
-    const float hw = 0.5f * static_cast<float>(m_imageWidth);
-    const float hh = 0.5f * static_cast<float>(m_imageHeight);
-    const auto ny = static_cast<std::size_t>(m_ny);
-    const auto nz = static_cast<std::size_t>(m_nz);
-    const auto height = static_cast<std::size_t>(m_imageHeight);
-    const int extents[3] = {m_nx, m_ny, m_nz};
-    const Complex* spectrum = m_spectrum.get();
-    Complex* slice = m_slice.get();
+    TrilinearSampler sampler;
+    sampler.u = u;
+    sampler.v = v;
+    sampler.cx = 0.5f * static_cast<float>(m_nx);
+    sampler.cy = 0.5f * static_cast<float>(m_ny);
+    sampler.cz = 0.5f * static_cast<float>(m_nz);
+    sampler.hw = 0.5f * static_cast<float>(m_imageWidth);
+    sampler.hh = 0.5f * static_cast<float>(m_imageHeight);
+    sampler.extents[0] = m_nx;
+    sampler.extents[1] = m_ny;
+    sampler.extents[2] = m_nz;
+    sampler.ny = static_cast<std::size_t>(m_ny);
+    sampler.nz = static_cast<std::size_t>(m_nz);
+    sampler.spectrum = m_spectrum.get();
+    auto weights = [this](float fraction, float* out) { return LinearWeights(fraction, out); };
 
+    const auto height = static_cast<std::size_t>(m_imageHeight);
+    Complex* slice = m_slice.get();
     const int tileW = std::min(kSampleTile, m_imageWidth);
     const int tileH = std::min(kSampleTile, m_imageHeight);
     const int tilesAcross = m_imageWidth / tileW;
     const int tilesUp = m_imageHeight / tileH;
-    m_pool.ForEach(
-        static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(tilesUp),
-        [&](std::size_t item, int) {
-            const int i0 = static_cast<int>(item) % tilesAcross * tileW;
-            const int j0 = static_cast<int>(item) / tilesAcross * tileH;
-            for (int j = j0; j < j0 + tileH; ++j) {
-                const float r = static_cast<float>(j) - hh;
-                for (int i = i0; i < i0 + tileW; ++i) {
-                    const float s = static_cast<float>(i) - hw;
-                    const float p[3] = {(cx + r * v.x) + s * u.x, (cy + r * v.y) + s * u.y,
-                                        (cz + r * v.z) + s * u.z};
-                    AxisTaps taps[3];
-                    for (int axis = 0; axis < 3; ++axis) {
-                        const int t = static_cast<int>(p[axis]);
-                        const float f = p[axis] - static_cast<float>(t);
-                        float weights[AxisTaps::kMaxTaps];
-                        const int count = LinearWeights(f, weights);
-                        taps[axis] = MakePowerOfTwoAxisTaps(t, weights, count, extents[axis]);
-                    }
-
-                    double re = 0.0;
-                    double im = 0.0;
-                    for (int c = 0; c < taps[2].count; ++c) {
-                        for (int b = 0; b < taps[1].count; ++b) {
-                            const double wzy =
-                                static_cast<double>(taps[2].weight[c]) * taps[1].weight[b];
-                            for (int a = 0; a < taps[0].count; ++a) {
-                                const double w = wzy * taps[0].weight[a];
-                                const Complex& cell =
-                                    spectrum[(static_cast<std::size_t>(taps[0].cell[a]) * ny +
-                                              static_cast<std::size_t>(taps[1].cell[b])) *
-                                                 nz +
-                                             static_cast<std::size_t>(taps[2].cell[c])];
-                                re += w * cell.re;
-                                im += w * cell.im;
-                            }
-                        }
-                    }
-                    // The sign stands in for the centring swap before the transform.
-                    const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
-                    Complex& out =
-                        slice[static_cast<std::size_t>(i) * height + static_cast<std::size_t>(j)];
-                    out.re = sign * static_cast<float>(re);
-                    out.im = sign * static_cast<float>(im);
-                }
-            }
-        });
+    m_pool.ForEach(static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(tilesUp),
+                   [&](std::size_t item, int) {
+                       const int i0 = static_cast<int>(item) % tilesAcross * tileW;
+                       const int j0 = static_cast<int>(item) / tilesAcross * tileH;
+                       // Rows of the tile are pipelined: the cells of the next row are requested
+                       // from memory while the current row is summed.
+                       SampleTaps rowTaps[2][kSampleTile];
+                       for (int i = 0; i < tileW; ++i) {
+                           rowTaps[0][i] = sampler.Taps(i0 + i, j0, weights);
+                           sampler.Prefetch(rowTaps[0][i]);
+                       }
+                       for (int j = j0; j < j0 + tileH; ++j) {
+                           SampleTaps* current = rowTaps[(j - j0) & 1];
+                           SampleTaps* next = rowTaps[(j - j0 + 1) & 1];
+                           if (j + 1 < j0 + tileH) {
+                               for (int i = 0; i < tileW; ++i) {
+                                   next[i] = sampler.Taps(i0 + i, j + 1, weights);
+                                   sampler.Prefetch(next[i]);
+                               }
+                           }
+                           for (int i = 0; i < tileW; ++i) {
+                               const Complex value = sampler.Sum(current[i]);
+                               // The sign stands in for the centring swap before the transform.
+                               const float sign = ((i0 + i + j) & 1) != 0 ? -1.0f : 1.0f;
+                               Complex& out = slice[static_cast<std::size_t>(i0 + i) * height +
+                                                    static_cast<std::size_t>(j)];
+                               out.re = sign * value.re;
+                               out.im = sign * value.im;
+                           }
+                       }
+                   });
 }
 
 void CSpectrumRenderer::ChooseExposure() {
@@ -163,14 +223,17 @@ void CSpectrumRenderer::FormImage() {
     const std::int32_t exposureShift = g_exposureShift;
     const Complex* slice = m_slice.get();
     std::uint8_t* image = m_image.get();
-    const std::size_t rows = std::min<std::size_t>(kImageRows, height);
-    m_pool.ForEach((height + rows - 1) / rows, [&](std::size_t item, int) {
-        const std::size_t j0 = item * rows;
-        const std::size_t j1 = std::min(height, j0 + rows);
-        for (std::size_t i = 0; i < width; ++i) {
-            for (std::size_t j = j0; j < j1; ++j) {
+    // Tiles: the slice is read along j and the image written along i.
+    const std::size_t tileW = std::min<std::size_t>(kImageTileWidth, width);
+    const std::size_t tileH = std::min<std::size_t>(kImageTileHeight, height);
+    const std::size_t tilesAcross = width / tileW;
+    m_pool.ForEach(tilesAcross * (height / tileH), [&](std::size_t item, int) {
+        const std::size_t i0 = item % tilesAcross * tileW;
+        const std::size_t j0 = item / tilesAcross * tileH;
+        for (std::size_t j = j0; j < j0 + tileH; ++j) {
+            std::uint8_t* pixel = image + 3 * (j * width + i0);
+            for (std::size_t i = i0; i < i0 + tileW; ++i, pixel += 3) {
                 const std::uint8_t grey = GreyValue(slice[i * height + j].re, exposureShift);
-                std::uint8_t* pixel = image + 3 * (j * width + i);
                 pixel[0] = pixel[1] = pixel[2] = grey;
             }
         }

@@ -48,12 +48,12 @@ void SliceTransform::Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool&
         const std::size_t firstJ = item * block;
         Complex* first = slice + firstJ;
         if (!alternateSigns) {
-            m_columns.Run(first, height, worker,
+            m_columns.Run(first, height, worker, false,
                           [](std::size_t, std::size_t, const Complex& value) { return value; });
             return;
         }
         m_columns.Run(
-            first, height, worker,
+            first, height, worker, false,
             [firstJ](std::size_t i, std::size_t offset, const Complex& value) {
                 return ((i + firstJ + offset) & 1) != 0 ? Complex{-value.re, -value.im} : value;
             });

@@ -56,10 +56,11 @@ void VolumeTransform::Execute(Complex* cube, int firstPlane, int endPlane, Worke
     pool.ForEach(n * blocksPerRow, [&](std::size_t item, int worker) {
         const std::size_t j = item / blocksPerRow;
         const std::size_t firstK = (item % blocksPerRow) * block;
-        m_columns.Run(cube + j * n + firstK, plane, worker,
+        m_columns.Run(cube + j * n + firstK, plane, worker, true,
                       [&](std::size_t i, std::size_t offset, const Complex& value) {
                           const bool odd = alternateSigns && ((i + j + firstK + offset) & 1) != 0;
                           return Scaled(value, odd ? negative : positive);
                       });
+        StreamFence();
     });
 }

@@ -1,5 +1,6 @@
 // Workers spin briefly after a job before they sleep: a render is a few jobs in quick
 // succession, and waking a sleeping thread costs more than the short jobs themselves.
+// The thread that submits a job works on it and then spins until every item is done.
 
 #include "renderer/WorkerPool.h"
 
@@ -13,7 +14,7 @@ namespace {
 // Small stacks: the workers run tight loops and FFTW codelets, and a process that
 // runs close to its address-space limit should not lose it to idle stacks.
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
-constexpr int kSpinRounds = 4000;
+constexpr int kSpinRounds = 8000;
 
 void CpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -54,49 +55,51 @@ void WorkerPool::Run(std::size_t count, TaskFunction function, void* context) {
     if (!m_started && m_wanted > 1 && count > 1) {
         StartWorkers();
     }
+    Job job{function, context, count};
     if (m_threads.empty() || count == 1) {
-        for (std::size_t item = 0; item < count; ++item) {
-            function(context, item, 0);
-        }
+        WorkOn(job, 0);
         return;
     }
-    m_function = function;
-    m_context = context;
-    m_count = count;
-    m_next.store(0, std::memory_order_relaxed);
-    m_busy.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
-    {
+    m_job.store(&job, std::memory_order_seq_cst);
+    m_generation.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleepers.load(std::memory_order_seq_cst) > 0) {
         std::lock_guard lock(m_mutex);
-        m_generation.fetch_add(1, std::memory_order_release);
+        m_wake.notify_all();
     }
-    m_wake.notify_all();
 
-    WorkOn(0);
+    WorkOn(job, 0);
 
-    for (int round = 0; round < kSpinRounds; ++round) {
-        if (m_busy.load(std::memory_order_acquire) == 0) {
-            return;
+    for (int round = 0; job.done.load(std::memory_order_acquire) < count; ++round) {
+        if (round < kSpinRounds) {
+            CpuRelax();
+        } else {
+            sched_yield();
         }
+    }
+    m_job.store(nullptr, std::memory_order_seq_cst);
+    while (m_entered.load(std::memory_order_seq_cst) != 0) {
         CpuRelax();
     }
-    std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_busy.load(std::memory_order_acquire) == 0; });
 }
 
-void WorkerPool::WorkOn(int worker) noexcept {
+void WorkerPool::WorkOn(Job& job, int worker) noexcept {
+    std::size_t finished = 0;
     for (;;) {
-        const std::size_t item = m_next.fetch_add(1, std::memory_order_relaxed);
-        if (item >= m_count) {
-            return;
+        const std::size_t item = job.next.fetch_add(1, std::memory_order_relaxed);
+        if (item >= job.count) {
+            break;
         }
-        m_function(m_context, item, worker);
+        job.function(job.context, item, worker);
+        ++finished;
+    }
+    if (finished > 0) {
+        job.done.fetch_add(finished, std::memory_order_release);
     }
 }
 
 void WorkerPool::StartWorkers() {
     m_started = true;
     m_stop.store(false, std::memory_order_relaxed);
-    m_startGeneration = m_generation.load(std::memory_order_relaxed);
     const int extra = m_wanted - 1;
     m_slots.resize(static_cast<std::size_t>(extra));
     m_threads.reserve(static_cast<std::size_t>(extra));
@@ -121,12 +124,12 @@ void WorkerPool::StartWorkers() {
 
 void WorkerPool::StopWorkers() noexcept {
     if (!m_threads.empty()) {
+        m_stop.store(true, std::memory_order_seq_cst);
+        m_generation.fetch_add(1, std::memory_order_seq_cst);
         {
             std::lock_guard lock(m_mutex);
-            m_stop.store(true, std::memory_order_relaxed);
-            m_generation.fetch_add(1, std::memory_order_release);
+            m_wake.notify_all();
         }
-        m_wake.notify_all();
         for (pthread_t thread : m_threads) {
             pthread_join(thread, nullptr);
         }
@@ -143,8 +146,15 @@ void* WorkerPool::ThreadEntry(void* argument) {
 }
 
 void WorkerPool::WorkerLoop(int worker) {
-    unsigned seen = m_startGeneration;
+    unsigned seen = m_generation.load(std::memory_order_seq_cst);
     for (;;) {
+        // Whatever job is current when the worker starts or wakes is worth a look.
+        m_entered.fetch_add(1, std::memory_order_seq_cst);
+        if (Job* job = m_job.load(std::memory_order_seq_cst)) {
+            WorkOn(*job, worker);
+        }
+        m_entered.fetch_sub(1, std::memory_order_seq_cst);
+
         bool changed = false;
         for (int round = 0; round < kSpinRounds && !changed; ++round) {
             changed = m_generation.load(std::memory_order_acquire) != seen;
@@ -154,16 +164,13 @@ void WorkerPool::WorkerLoop(int worker) {
         }
         if (!changed) {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_generation.load(std::memory_order_acquire) != seen; });
+            m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+            m_wake.wait(lock, [&] { return m_generation.load(std::memory_order_seq_cst) != seen; });
+            m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
         }
-        seen = m_generation.load(std::memory_order_acquire);
-        if (m_stop.load(std::memory_order_relaxed)) {
+        seen = m_generation.load(std::memory_order_seq_cst);
+        if (m_stop.load(std::memory_order_seq_cst)) {
             return;
-        }
-        WorkOn(worker);
-        if (m_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard lock(m_mutex);
-            m_finished.notify_one();
         }
     }
 }

@@ -39,34 +39,42 @@ public:
 private:
     using TaskFunction = void (*)(void* context, std::size_t item, int worker);
 
-    void Run(std::size_t count, TaskFunction function, void* context);
-    void StartWorkers();
-    void StopWorkers() noexcept;
-    void WorkerLoop(int worker);
-    void WorkOn(int worker) noexcept;
-    static void* ThreadEntry(void* argument);
+    // One job, on the stack of the thread that runs it.
+    struct Job {
+        TaskFunction function;
+        void* context;
+        std::size_t count;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+    };
 
     struct Slot {
         WorkerPool* pool;
         int worker;
     };
 
+    void Run(std::size_t count, TaskFunction function, void* context);
+    void StartWorkers();
+    void StopWorkers() noexcept;
+    void WorkerLoop(int worker);
+    static void WorkOn(Job& job, int worker) noexcept;
+    static void* ThreadEntry(void* argument);
+
     int m_wanted = 1;
     bool m_started = false;
     std::vector<pthread_t> m_threads;
     std::vector<Slot> m_slots;
-    unsigned m_startGeneration = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    // Bumped for every job (and for the stop request) so sleeping workers see new work.
+    // Bumped for every job (and for the stop request) so waiting workers look again.
     std::atomic<unsigned> m_generation{0};
+    std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_busy{0};
-
-    TaskFunction m_function = nullptr;
-    void* m_context = nullptr;
-    std::size_t m_count = 0;
-    std::atomic<std::size_t> m_next{0};
+    // The job in progress, or null. A worker counts itself in m_entered before it
+    // reads m_job, and the job's owner waits until none is left inside before the job
+    // goes out of scope; a worker that wakes late simply finds no job. Completion
+    // counts items, not workers, so a descheduled idle worker delays nothing.
+    std::atomic<Job*> m_job{nullptr};
+    std::atomic<int> m_entered{0};
 };
