@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Orvane and runs the whole test suite.
+# Installs what is missing, builds Orvane and runs the whole test suite: the normal
+# build with warnings as errors, then the same suite under ASan + UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
+
+echo "== Build and test (dev)"
 cmake --workflow --preset dev
+
+echo "== Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --workflow --preset sanitize

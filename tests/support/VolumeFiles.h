@@ -1,0 +1,36 @@
+#pragma once
+
+// Writing .dat volumes and raw byte files for tests, into a per-test temporary folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A folder under the system's temporary directory, removed with its contents when
+// the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+using VoxelFunction = std::function<std::int16_t(int x, int y, int z)>;
+
+// The bytes of a .dat volume: little-endian extents, then voxels with x fastest.
+std::vector<std::uint8_t> VolumeBytes(int dimX, int dimY, int dimZ, const VoxelFunction& voxel);
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// Writes a volume and returns its path.
+std::filesystem::path WriteVolume(const std::filesystem::path& path, int dimX, int dimY, int dimZ,
+                                  const VoxelFunction& voxel);
