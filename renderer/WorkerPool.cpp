@@ -100,6 +100,7 @@ void WorkerPool::WorkOn(Job& job, int worker) noexcept {
 void WorkerPool::StartWorkers() {
     m_started = true;
     m_stop.store(false, std::memory_order_relaxed);
+    m_startGeneration = m_generation.load(std::memory_order_relaxed);
     const int extra = m_wanted - 1;
     m_slots.resize(static_cast<std::size_t>(extra));
     m_threads.reserve(static_cast<std::size_t>(extra));
@@ -146,8 +147,13 @@ void* WorkerPool::ThreadEntry(void* argument) {
 }
 
 void WorkerPool::WorkerLoop(int worker) {
-    unsigned seen = m_generation.load(std::memory_order_seq_cst);
+    // The generation before any job of this start: a thread scheduled late must not
+    // take a later job's (or the stop request's) bump for one it has already seen.
+    unsigned seen = m_startGeneration;
     for (;;) {
+        if (m_stop.load(std::memory_order_seq_cst)) {
+            return;
+        }
         // Whatever job is current when the worker starts or wakes is worth a look.
         m_entered.fetch_add(1, std::memory_order_seq_cst);
         if (Job* job = m_job.load(std::memory_order_seq_cst)) {
@@ -165,12 +171,12 @@ void WorkerPool::WorkerLoop(int worker) {
         if (!changed) {
             std::unique_lock lock(m_mutex);
             m_sleepers.fetch_add(1, std::memory_order_seq_cst);
-            m_wake.wait(lock, [&] { return m_generation.load(std::memory_order_seq_cst) != seen; });
+            m_wake.wait(lock, [&] {
+                return m_generation.load(std::memory_order_seq_cst) != seen ||
+                       m_stop.load(std::memory_order_seq_cst);
+            });
             m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
         }
         seen = m_generation.load(std::memory_order_seq_cst);
-        if (m_stop.load(std::memory_order_seq_cst)) {
-            return;
-        }
     }
 }

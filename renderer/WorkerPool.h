@@ -64,6 +64,7 @@ private:
     bool m_started = false;
     std::vector<pthread_t> m_threads;
     std::vector<Slot> m_slots;
+    unsigned m_startGeneration = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
