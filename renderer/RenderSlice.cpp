@@ -25,6 +25,9 @@ namespace {
 // 16 x 16 samples of a slice touch neighbouring cells of the spectrum, which the
 // tile's later samples then find in cache.
 constexpr int kSampleTile = 16;
+// How many tile rows ahead the sampler asks for its cells: enough misses in flight to
+// cover memory latency, few enough that the lines are still cached when summed.
+constexpr int kRowsAhead = 6;
 // The grey conversion's tiles: 64 pixels are 192 bytes, three whole cache lines of
 // an image row, so no two workers write into one line.
 constexpr int kImageTileWidth = 64;
@@ -167,22 +170,24 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
                    [&](std::size_t item, int) {
                        const int i0 = static_cast<int>(item) % tilesAcross * tileW;
                        const int j0 = static_cast<int>(item) / tilesAcross * tileH;
-                       // Rows of the tile are pipelined: the cells of the next row are requested
-                       // from memory while the current row is summed.
-                       SampleTaps rowTaps[2][kSampleTile];
-                       for (int i = 0; i < tileW; ++i) {
-                           rowTaps[0][i] = sampler.Taps(i0 + i, j0, weights);
-                           sampler.Prefetch(rowTaps[0][i]);
+                       // Rows of the tile are pipelined: the cells of the rows a few ahead
+                       // are requested from memory while the current row is summed.
+                       SampleTaps rowTaps[kRowsAhead + 1][kSampleTile];
+                       auto request = [&](int j) {
+                           SampleTaps* taps = rowTaps[(j - j0) % (kRowsAhead + 1)];
+                           for (int i = 0; i < tileW; ++i) {
+                               taps[i] = sampler.Taps(i0 + i, j, weights);
+                               sampler.Prefetch(taps[i]);
+                           }
+                       };
+                       for (int j = j0; j < std::min(j0 + kRowsAhead, j0 + tileH); ++j) {
+                           request(j);
                        }
                        for (int j = j0; j < j0 + tileH; ++j) {
-                           SampleTaps* current = rowTaps[(j - j0) & 1];
-                           SampleTaps* next = rowTaps[(j - j0 + 1) & 1];
-                           if (j + 1 < j0 + tileH) {
-                               for (int i = 0; i < tileW; ++i) {
-                                   next[i] = sampler.Taps(i0 + i, j + 1, weights);
-                                   sampler.Prefetch(next[i]);
-                               }
+                           if (j + kRowsAhead < j0 + tileH) {
+                               request(j + kRowsAhead);
                            }
+                           const SampleTaps* current = rowTaps[(j - j0) % (kRowsAhead + 1)];
                            for (int i = 0; i < tileW; ++i) {
                                const Complex value = sampler.Sum(current[i]);
                                // The sign stands in for the centring swap before the transform.
