@@ -136,11 +136,22 @@ void CSpectrumRenderer::RenderSlice() {
         return;
     }
     SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
-    m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true);
     if (g_exposureShift == 0) {
+        // The first image of a volume needs all of the slice to choose its exposure.
+        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true);
         ChooseExposure();
+        FormImage();
+        return;
     }
-    FormImage();
+    // Every later image: each pixel is converted as soon as its value is stored.
+    const std::int32_t exposureShift = g_exposureShift;
+    const auto width = static_cast<std::size_t>(m_imageWidth);
+    std::uint8_t* image = m_image.get();
+    m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
+                             [=](std::size_t i, std::size_t j, float real) {
+                                 std::uint8_t* pixel = image + 3 * (j * width + i);
+                                 pixel[0] = pixel[1] = pixel[2] = GreyValue(real, exposureShift);
+                             });
 }
 
 void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {

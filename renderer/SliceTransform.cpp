@@ -36,26 +36,5 @@ void SliceTransform::Reset() noexcept {
 
 void SliceTransform::Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool,
                              bool alternateSigns) {
-    m_columns.Reserve(pool.ThreadCount());
-    const auto height = static_cast<std::size_t>(m_height);
-    const auto rowBlock = static_cast<std::size_t>(m_rowBlock);
-    pool.ForEach(static_cast<std::size_t>(m_width / m_rowBlock),
-                 [&](std::size_t item, int) { rowPlan.Execute(slice + item * rowBlock * height); });
-
-    const auto block = static_cast<std::size_t>(m_columns.Block());
-    pool.ForEach(height / block, [&](std::size_t item, int worker) {
-        // Block `item` holds slice rows j = firstJ .. firstJ + block - 1 of every column i.
-        const std::size_t firstJ = item * block;
-        Complex* first = slice + firstJ;
-        if (!alternateSigns) {
-            m_columns.Run(first, height, worker, false,
-                          [](std::size_t, std::size_t, const Complex& value) { return value; });
-            return;
-        }
-        m_columns.Run(
-            first, height, worker, false,
-            [firstJ](std::size_t i, std::size_t offset, const Complex& value) {
-                return ((i + firstJ + offset) & 1) != 0 ? Complex{-value.re, -value.im} : value;
-            });
-    });
+    Execute(slice, rowPlan, pool, alternateSigns, [](std::size_t, std::size_t, float) {});
 }

@@ -5,6 +5,8 @@
 #include "renderer/FftPlan.h"
 #include "renderer/WorkerPool.h"
 
+#include <cstddef>
+
 // The unnormalised backward 2-D transform of a width x height slice (column i, row j
 // at i * height + j) in place, in two passes spread over a worker pool: along the
 // contiguous rows in blocks of rows, then along the columns in blocks gathered into
@@ -23,6 +25,32 @@ public:
     // is multiplied by (-1)^(i + j) as it is stored. Throws std::bad_alloc only when the
     // pool has more workers than scratch was reserved for and more cannot be had.
     void Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool, bool alternateSigns);
+    // The same, and calls onResult(i, j, real part) for every result as it is stored,
+    // on the worker that stored it; each (i, j) once, rows j of one block on one worker.
+    template <typename OnResult>
+    void Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool, bool alternateSigns,
+                 OnResult&& onResult) {
+        m_columns.Reserve(pool.ThreadCount());
+        const auto height = static_cast<std::size_t>(m_height);
+        const auto rowBlock = static_cast<std::size_t>(m_rowBlock);
+        pool.ForEach(static_cast<std::size_t>(m_width / m_rowBlock), [&](std::size_t item, int) {
+            rowPlan.Execute(slice + item * rowBlock * height);
+        });
+
+        const auto block = static_cast<std::size_t>(m_columns.Block());
+        pool.ForEach(height / block, [&](std::size_t item, int worker) {
+            // Block `item` holds rows j = firstJ .. firstJ + block - 1 of every column i.
+            const std::size_t firstJ = item * block;
+            m_columns.Run(slice + firstJ, height, worker, false,
+                          [&](std::size_t i, std::size_t offset, const Complex& value) {
+                              const std::size_t j = firstJ + offset;
+                              const bool flip = alternateSigns && ((i + j) & 1) != 0;
+                              const Complex result = flip ? Complex{-value.re, -value.im} : value;
+                              onResult(i, j, result.re);
+                              return result;
+                          });
+        });
+    }
 
 private:
     ColumnTransform m_columns;
