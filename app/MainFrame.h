@@ -1,0 +1,25 @@
+#pragma once
+
+#include "framework/Bars.h"
+#include "framework/FrameBase.h"
+
+// The main window: 600 x 600 at the top-left corner when restored, a tool bar in a
+// band at the top and a status bar at the bottom around the view.
+class CMainFrame : public CFrameBase {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CStatusBar& StatusBar() { return m_wndStatusBar; }
+    CToolBar& ToolBar() { return m_wndToolBar; }
+
+protected:
+    bool PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate() override;
+
+private:
+    // Declared in this order so they go in reverse: rebar, tool bar, status bar.
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CReBar m_wndReBar;
+};

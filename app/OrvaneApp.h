@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/AppBase.h"
+
+#include <QString>
+#include <QStringList>
+
+class CMainFrame;
+class COrvaneView;
+
+// The application: start-up, and the program's own commands File Open and About.
+// Every way of opening a volume (File Open, the command line, a recent-file entry)
+// runs the same steps, and only a volume that loaded names the window and the list.
+class COrvaneApp : public CAppBase {
+public:
+    COrvaneApp();
+
+    bool InitInstance() override;
+    // Loads `path` into the renderer and shows it; false (after telling the user)
+    // when it could not be loaded.
+    bool OpenDocumentFile(const QString& path) override;
+
+    void OnAppAbout();
+    void OnFileOpen();
+
+    CMainFrame* Frame() const;
+    COrvaneView* View() const;
+
+    // What --version prints.
+    static QString VersionText();
+    // Prints what --version or --help ask for; true when `arguments` asked for one of
+    // them, so the program has nothing more to do. Needs no QApplication.
+    static bool PrintInformation(const QStringList& arguments);
+};

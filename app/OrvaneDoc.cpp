@@ -1,0 +1,5 @@
+#include "app/OrvaneDoc.h"
+
+bool COrvaneDoc::OnNewDocument() {
+    return CDocumentBase::OnNewDocument();
+}

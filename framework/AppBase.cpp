@@ -1,0 +1,180 @@
+#include "framework/AppBase.h"
+
+#include "framework/DocumentBase.h"
+#include "framework/FrameBase.h"
+#include "framework/ViewBase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+CAppBase::CAppBase(const ResourceTables& resources)
+    : m_resources(resources), m_arguments(QCoreApplication::arguments()) {
+    m_router.SetHandler(ID_APP_EXIT, [this] { OnAppExit(); });
+}
+
+CAppBase::~CAppBase() {
+    if (m_pMainWnd != nullptr) {
+        OnMainFrameClosed();
+    }
+    // The frame refers to this object's router; it must not outlive it.
+    delete m_closingFrame.data();
+}
+
+int CAppBase::Run() {
+    if (!InitInstance()) {
+        return m_commandLine.m_nShellCommand == CCommandLineInfo::Shell::Error ? 2 : 0;
+    }
+    return QCoreApplication::exec();
+}
+
+void CAppBase::SetRegistryKey(const QString& company) {
+    QCoreApplication::setOrganizationName(company);
+    QCoreApplication::setApplicationName(m_resources.String(AFX_IDS_APP_TITLE));
+}
+
+void CAppBase::LoadStdProfileSettings(int maxRecentFiles) {
+    m_recentFiles = CRecentFileList(maxRecentFiles);
+    QSettings settings;
+    m_recentFiles.ReadList(settings);
+    m_settingsLoaded = true;
+    for (int i = 0; i < maxRecentFiles; ++i) {
+        m_router.SetHandler(ID_FILE_MRU_FILE1 + static_cast<CommandId>(i),
+                            [this, i] { OnOpenRecentFile(i); });
+    }
+}
+
+void CAppBase::SaveStdProfileSettings() const {
+    if (!m_settingsLoaded) {
+        return;
+    }
+    QSettings settings;
+    m_recentFiles.WriteList(settings);
+    settings.sync();
+}
+
+void CAppBase::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate) {
+    m_docTemplate = std::move(docTemplate);
+}
+
+void CAppBase::ParseCommandLine(CCommandLineInfo& info, const QString& versionText) {
+    info.Parse(m_arguments, versionText);
+    m_commandLine = info;
+}
+
+bool CAppBase::ProcessShellCommand(const CCommandLineInfo& info) {
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::Shell::FileNew:
+        OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::Shell::FileOpen: {
+        OnFileNew();
+        CFrameBase* frame = m_pMainWnd;
+        CViewBase* view = frame == nullptr ? nullptr : frame->View();
+        if (view == nullptr) {
+            return false;
+        }
+        // Opening draws into the view, which can only happen once it is on screen.
+        const QString path = info.m_strFileName;
+        view->RunAfterFirstDraw([this, path] { OpenDocumentFile(path); });
+        return true;
+    }
+    case CCommandLineInfo::Shell::PrintVersion:
+    case CCommandLineInfo::Shell::PrintHelp:
+    case CCommandLineInfo::Shell::Error:
+        return false;
+    }
+    return false;
+}
+
+void CAppBase::OnFileNew() {
+    if (m_document == nullptr) {
+        if (!CreateDocumentFrameAndView()) {
+            return;
+        }
+    }
+    m_document->OnNewDocument();
+}
+
+bool CAppBase::CreateDocumentFrameAndView() {
+    if (m_docTemplate == nullptr) {
+        return false;
+    }
+    std::unique_ptr<CDocumentBase> document = m_docTemplate->createDocument();
+    std::unique_ptr<CFrameBase> frame = m_docTemplate->createFrame();
+    if (document == nullptr || frame == nullptr) {
+        return false;
+    }
+    FrameContext context;
+    context.resources = &m_resources;
+    context.router = &m_router;
+    context.resourceId = m_docTemplate->resourceId;
+    context.createView = m_docTemplate->createView;
+    context.title = m_resources.DocumentField(m_docTemplate->resourceId, 0);
+    if (!frame->LoadFrame(context)) {
+        return false;
+    }
+    m_document = std::move(document);
+    CFrameBase* mainFrame = frame.release();
+    m_pMainWnd = mainFrame;
+    mainFrame->SetCloseListener([this] { OnMainFrameClosed(); });
+    m_document->SetTitleListener(
+        [mainFrame](const QString& title) { mainFrame->OnUpdateFrameTitle(title); });
+    ShowRecentFiles();
+    return true;
+}
+
+void CAppBase::AddToRecentFileList(const QString& path) {
+    m_recentFiles.Add(path);
+    ShowRecentFiles();
+}
+
+void CAppBase::RemoveFromRecentFileList(const QString& path) {
+    m_recentFiles.Remove(path);
+    ShowRecentFiles();
+}
+
+void CAppBase::ShowRecentFiles() {
+    if (m_pMainWnd == nullptr) {
+        return;
+    }
+    QStringList shown;
+    for (const QString& path : m_recentFiles.Entries()) {
+        shown.append(QDir::toNativeSeparators(path));
+    }
+    m_pMainWnd->SetRecentFileEntries(shown);
+}
+
+void CAppBase::OnOpenRecentFile(int index) {
+    const QStringList& entries = m_recentFiles.Entries();
+    if (index < 0 || index >= entries.size()) {
+        return;
+    }
+    const QString path = entries[index];
+    if (!OpenDocumentFile(path)) {
+        // An entry that cannot be opened is of no use in the list.
+        RemoveFromRecentFileList(path);
+    }
+}
+
+void CAppBase::OnAppExit() {
+    if (m_pMainWnd != nullptr) {
+        m_pMainWnd->close();
+    }
+}
+
+void CAppBase::OnMainFrameClosed() {
+    CFrameBase* frame = m_pMainWnd;
+    m_pMainWnd = nullptr;
+    if (frame != nullptr) {
+        frame->DestroyView();
+        frame->hide();
+        // Deleted from the event loop: this may run inside the frame's own event.
+        frame->deleteLater();
+        m_closingFrame = frame;
+    }
+    m_document.reset();
+    SaveStdProfileSettings();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for: no argument is File New, one file argument opens
+// that file. --version and --help print and end the program.
+struct CCommandLineInfo {
+    enum class Shell { FileNew, FileOpen, PrintVersion, PrintHelp, Error };
+    Shell m_nShellCommand = Shell::FileNew;
+    QString m_strFileName;
+    // For PrintHelp, PrintVersion and Error: what to print.
+    QString m_output;
+
+    // Parses `arguments` (the program's name first); `versionText` is what
+    // --version prints.
+    void Parse(const QStringList& arguments, const QString& versionText);
+};

@@ -1,0 +1,59 @@
+#include "framework/FileDialog.h"
+
+#include "framework/StandardIds.h"
+
+#include <QFileDialog>
+
+QStringList ConvertFileFilter(const QString& filter) {
+    QStringList parts = filter.split(QLatin1Char('|'));
+    // Drop the empty fields that "||" leaves at the end.
+    while (!parts.isEmpty() && parts.back().isEmpty()) {
+        parts.removeLast();
+    }
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        // The name usually repeats the patterns in brackets; Qt reads patterns from
+        // there, so ours replace them.
+        const qsizetype bracket = name.lastIndexOf(QLatin1Char('('));
+        if (bracket > 0 && name.endsWith(QLatin1Char(')'))) {
+            name = name.left(bracket).trimmed();
+        }
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QStringLiteral("*.*")) {
+                pattern = QStringLiteral("*");
+            }
+        }
+        result.append(QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' '))));
+    }
+    return result;
+}
+
+CFileDialog::CFileDialog(bool openMode, const QString& defaultExtension, const QString& fileName,
+                         unsigned flags, const QString& filter, QWidget* parent)
+    : m_openMode(openMode), m_defaultExtension(defaultExtension), m_fileName(fileName),
+      m_flags(flags), m_filters(ConvertFileFilter(filter)), m_parent(parent) {}
+
+int CFileDialog::DoModal() {
+    QFileDialog dialog(m_parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(m_openMode ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(m_openMode ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!m_defaultExtension.isEmpty()) {
+        dialog.setDefaultSuffix(m_defaultExtension);
+    }
+    dialog.setNameFilters(m_filters);
+    if (!m_filters.isEmpty()) {
+        dialog.selectNameFilter(m_filters.front());
+    }
+    if (!m_fileName.isEmpty()) {
+        dialog.selectFile(m_fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return IDCANCEL;
+    }
+    m_pathName = dialog.selectedFiles().front();
+    return IDOK;
+}

@@ -1,0 +1,56 @@
+#include "framework/RecentFileList.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const QString kGroup = QStringLiteral("Recent File List");
+
+QString Key(int index) {
+    return QStringLiteral("File%1").arg(index + 1);
+}
+
+// One spelling per file, so the same file never appears twice.
+QString Normalised(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
+
+void CRecentFileList::ReadList(QSettings& settings) {
+    m_entries.clear();
+    settings.beginGroup(kGroup);
+    for (int i = 0; i < m_maxEntries; ++i) {
+        const QString path = settings.value(Key(i)).toString();
+        if (!path.isEmpty() && !m_entries.contains(path)) {
+            m_entries.append(path);
+        }
+    }
+    settings.endGroup();
+}
+
+void CRecentFileList::WriteList(QSettings& settings) const {
+    settings.beginGroup(kGroup);
+    for (int i = 0; i < m_maxEntries; ++i) {
+        if (i < m_entries.size()) {
+            settings.setValue(Key(i), m_entries[i]);
+        } else {
+            settings.remove(Key(i));
+        }
+    }
+    settings.endGroup();
+}
+
+void CRecentFileList::Add(const QString& path) {
+    const QString entry = Normalised(path);
+    m_entries.removeAll(entry);
+    m_entries.prepend(entry);
+    while (m_entries.size() > m_maxEntries) {
+        m_entries.removeLast();
+    }
+}
+
+void CRecentFileList::Remove(const QString& path) {
+    m_entries.removeAll(Normalised(path));
+}

@@ -1,0 +1,147 @@
+#include "framework/ViewBase.h"
+
+#include "framework/MessageBox.h"
+
+#include <QEvent>
+#include <QExposeEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+CViewBase::CViewBase(QSurface::SurfaceType surfaceType) {
+    setSurfaceType(surfaceType);
+}
+
+CViewBase::~CViewBase() = default;
+
+QWidget* CViewBase::CreateContainer(QWidget* parent) {
+    m_container = QWidget::createWindowContainer(this, parent);
+    return m_container;
+}
+
+void CViewBase::DestroyWindow() {
+    if (m_state == State::Created) {
+        m_state = State::Destroyed;
+        OnDestroy();
+    }
+    m_state = State::Destroyed;
+}
+
+void CViewBase::Invalidate() {
+    requestUpdate();
+}
+
+void CViewBase::SetCapture() {
+    setMouseGrabEnabled(true);
+}
+
+void CViewBase::ReleaseCapture() {
+    setMouseGrabEnabled(false);
+}
+
+void CViewBase::MessageBox(const QString& text) const {
+    ::MessageBox(m_container == nullptr ? nullptr : m_container->window(), text);
+}
+
+void CViewBase::RunAfterFirstDraw(std::function<void()> action) {
+    if (m_drawn) {
+        QTimer::singleShot(0, this, std::move(action));
+    } else {
+        m_afterFirstDraw.push_back(std::move(action));
+    }
+}
+
+int CViewBase::OnCreate() {
+    return 0;
+}
+
+void CViewBase::OnSize(int, int) {}
+
+bool CViewBase::OnEraseBkgnd() {
+    // A native surface is never filled by the window system, so there is nothing
+    // to erase by default either.
+    return false;
+}
+
+void CViewBase::OnDraw() {}
+
+void CViewBase::OnDestroy() {}
+
+void CViewBase::OnRButtonDown(Qt::MouseButtons, QPoint) {}
+
+void CViewBase::OnRButtonUp(Qt::MouseButtons, QPoint) {}
+
+void CViewBase::OnMouseMove(Qt::MouseButtons, QPoint) {}
+
+bool CViewBase::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        Paint();
+        return true;
+    }
+    return QWindow::event(event);
+}
+
+void CViewBase::exposeEvent(QExposeEvent*) {
+    if (!isExposed()) {
+        return;
+    }
+    if (m_state == State::Constructed) {
+        // A message box shown by OnCreate spins the event loop; nested exposes must
+        // not create twice or paint before creation has finished.
+        m_state = State::Creating;
+        OnCreate();
+        m_state = State::Created;
+        const QSize size = PixelSize();
+        OnSize(size.width(), size.height());
+    }
+    Paint();
+}
+
+void CViewBase::resizeEvent(QResizeEvent*) {
+    if (m_state == State::Created) {
+        const QSize size = PixelSize();
+        OnSize(size.width(), size.height());
+    }
+}
+
+void CViewBase::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && m_state == State::Created) {
+        OnRButtonDown(event->buttons(), event->position().toPoint());
+    }
+}
+
+void CViewBase::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && m_state == State::Created) {
+        OnRButtonUp(event->buttons(), event->position().toPoint());
+    }
+}
+
+void CViewBase::mouseMoveEvent(QMouseEvent* event) {
+    if (m_state == State::Created) {
+        OnMouseMove(event->buttons(), event->position().toPoint());
+    }
+}
+
+void CViewBase::Paint() {
+    if (m_state != State::Created || !isExposed()) {
+        return;
+    }
+    OnEraseBkgnd();
+    OnDraw();
+    if (!m_drawn) {
+        m_drawn = true;
+        for (auto& action : m_afterFirstDraw) {
+            QTimer::singleShot(0, this, std::move(action));
+        }
+        m_afterFirstDraw.clear();
+    }
+}
+
+QSize CViewBase::PixelSize() const {
+    const qreal ratio = devicePixelRatio();
+    return {static_cast<int>(std::lround(width() * ratio)),
+            static_cast<int>(std::lround(height() * ratio))};
+}

@@ -1,0 +1,42 @@
+// The right-button drag: every move during a drag turns the view frame by the
+// movement, one degree per pixel (first about y by the horizontal change, then
+// about x by the vertical one), forms the image again and asks for a paint.
+#include "view/OrvaneView.h"
+
+#include "renderer/SpectrumRenderer.h"
+
+void COrvaneView::OnRButtonDown(Qt::MouseButtons buttons, QPoint point) {
+    CViewBase::OnRButtonDown(buttons, point);
+    if (g_noVolume || m_dragging) {
+        return;
+    }
+    m_lastPoint = point;
+    m_dragging = true;
+    SetCapture();
+}
+
+void COrvaneView::OnRButtonUp(Qt::MouseButtons buttons, QPoint point) {
+    CViewBase::OnRButtonUp(buttons, point);
+    if (!m_dragging) {
+        return;
+    }
+    m_dragging = false;
+    ReleaseCapture();
+}
+
+void COrvaneView::OnMouseMove(Qt::MouseButtons buttons, QPoint point) {
+    if (g_noVolume) {
+        return;
+    }
+    // The buttons are not consulted: a drag lasts until the right button's release
+    // reaches the view.
+    if (m_dragging) {
+        g_renderer.RotateY(static_cast<float>(point.x() - m_lastPoint.x()));
+        g_renderer.RotateX(static_cast<float>(point.y() - m_lastPoint.y()));
+        m_lastPoint = point;
+        g_renderer.RenderSlice();
+        g_renderer.DrawImage();
+        Invalidate();
+    }
+    CViewBase::OnMouseMove(buttons, point);
+}
