@@ -137,9 +137,24 @@ void CSpectrumRenderer::RenderSlice() {
     }
     SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
     if (g_exposureShift == 0) {
-        // The first image of a volume needs all of the slice to choose its exposure.
-        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true);
-        ChooseExposure();
+        // The exposure needs the brightest value of all of the slice before any pixel
+        // can be converted. The largest value does not depend on the order of the
+        // search, so each worker keeps its own as it stores its results.
+        struct alignas(64) Brightest {
+            float value = 0.0f;
+        };
+        std::vector<Brightest> brightest(static_cast<std::size_t>(m_pool.ThreadCount()));
+        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
+                                 [&](int worker, std::size_t, std::size_t, float real) {
+                                     float& value =
+                                         brightest[static_cast<std::size_t>(worker)].value;
+                                     value = std::max(value, real);
+                                 });
+        float overall = 0.0f;
+        for (const Brightest& each : brightest) {
+            overall = std::max(overall, each.value);
+        }
+        g_exposureShift = ChooseExposureShift(overall);
         FormImage();
         return;
     }
@@ -148,7 +163,7 @@ void CSpectrumRenderer::RenderSlice() {
     const auto width = static_cast<std::size_t>(m_imageWidth);
     std::uint8_t* image = m_image.get();
     m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
-                             [=](std::size_t i, std::size_t j, float real) {
+                             [=](int, std::size_t i, std::size_t j, float real) {
                                  std::uint8_t* pixel = image + 3 * (j * width + i);
                                  pixel[0] = pixel[1] = pixel[2] = GreyValue(real, exposureShift);
                              });
@@ -210,27 +225,6 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
                            }
                        }
                    });
-}
-
-void CSpectrumRenderer::ChooseExposure() {
-    const auto height = static_cast<std::size_t>(m_imageHeight);
-    const auto width = static_cast<std::size_t>(m_imageWidth);
-    const Complex* slice = m_slice.get();
-    // The largest value does not depend on the order of the search, so each worker
-    // keeps its own and they are combined at the end.
-    std::vector<float> brightest(static_cast<std::size_t>(m_pool.ThreadCount()), 0.0f);
-    m_pool.ForEach(width, [&](std::size_t i, int worker) {
-        float local = brightest[static_cast<std::size_t>(worker)];
-        for (std::size_t j = 0; j < height; ++j) {
-            local = std::max(local, slice[i * height + j].re);
-        }
-        brightest[static_cast<std::size_t>(worker)] = local;
-    });
-    float overall = 0.0f;
-    for (float value : brightest) {
-        overall = std::max(overall, value);
-    }
-    g_exposureShift = ChooseExposureShift(overall);
 }
 
 void CSpectrumRenderer::FormImage() {

@@ -36,5 +36,5 @@ void SliceTransform::Reset() noexcept {
 
 void SliceTransform::Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool,
                              bool alternateSigns) {
-    Execute(slice, rowPlan, pool, alternateSigns, [](std::size_t, std::size_t, float) {});
+    Execute(slice, rowPlan, pool, alternateSigns, [](int, std::size_t, std::size_t, float) {});
 }

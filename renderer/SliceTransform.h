@@ -25,8 +25,8 @@ public:
     // is multiplied by (-1)^(i + j) as it is stored. Throws std::bad_alloc only when the
     // pool has more workers than scratch was reserved for and more cannot be had.
     void Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool, bool alternateSigns);
-    // The same, and calls onResult(i, j, real part) for every result as it is stored,
-    // on the worker that stored it; each (i, j) once, rows j of one block on one worker.
+    // The same, and calls onResult(worker, i, j, real part) for every result as it is
+    // stored, on the worker that stored it; each (i, j) once.
     template <typename OnResult>
     void Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool, bool alternateSigns,
                  OnResult&& onResult) {
@@ -46,7 +46,7 @@ public:
                               const std::size_t j = firstJ + offset;
                               const bool flip = alternateSigns && ((i + j) & 1) != 0;
                               const Complex result = flip ? Complex{-value.re, -value.im} : value;
-                              onResult(i, j, result.re);
+                              onResult(worker, i, j, result.re);
                               return result;
                           });
         });

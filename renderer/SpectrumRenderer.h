@@ -100,7 +100,6 @@ private:
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
     void SampleSlice(const Vec3& u, const Vec3& v);
-    void ChooseExposure();
     void FormImage();
 
     WorkerPool m_pool;
