@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 const char* const kRenderUsage =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
+    "                     [--threads N]\n"
     "\n"
     "Renders the projection of a .dat volume as File Open shows it, then applies each\n"
     "--drag step in order as a right-button drag of DX pixels right and DY pixels down\n"
@@ -16,6 +18,8 @@ const char* const kRenderUsage =
     "  --raw OUT.f32    also the real parts of the final slice, N x N little-endian\n"
     "                   float32 in the same pixel order as the PNG\n"
     "  --drag DX,DY     one drag step; may be given many times, values may be negative\n"
+    "  --threads N      threads for loading and rendering (default: one per core);\n"
+    "                   the image does not depend on it\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -44,6 +48,19 @@ DragStep ParseDrag(const std::string& text) {
                     ParseNumber(text.substr(comma + 1), text)};
 }
 
+constexpr int kMaxThreads = 1024;
+
+int ParseThreads(const std::string& text) {
+    int value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc() || end != last || value < 1 || value > kMaxThreads) {
+        throw std::invalid_argument("--threads needs a whole number from 1 to " +
+                                    std::to_string(kMaxThreads) + ", not \"" + text + "\"");
+    }
+    return value;
+}
+
 } // namespace
 
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
@@ -68,6 +85,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.drags.push_back(ParseDrag(valueOf(i)));
         } else if (arg.rfind("--drag=", 0) == 0) {
             options.drags.push_back(ParseDrag(arg.substr(7)));
+        } else if (arg == "--threads") {
+            options.threads = ParseThreads(valueOf(i));
+        } else if (arg.rfind("--threads=", 0) == 0) {
+            options.threads = ParseThreads(arg.substr(10));
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw std::invalid_argument("unknown option " + arg);
         } else if (options.volume.empty()) {

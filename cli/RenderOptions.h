@@ -15,6 +15,8 @@ struct RenderOptions {
     std::string pngOut;
     std::optional<std::string> rawOut;
     std::vector<DragStep> drags;
+    // Threads for loading and rendering; 0 means one per core.
+    int threads = 0;
     bool help = false;
     bool version = false;
 };

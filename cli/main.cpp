@@ -3,6 +3,7 @@
 
 #include "cli/ImageOutput.h"
 #include "cli/RenderOptions.h"
+#include "cli/WisdomLocation.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 
@@ -49,6 +50,8 @@ std::vector<float> RealPartsTopFirst(const CSpectrumRenderer& renderer) {
 
 int Run(const RenderOptions& options) {
     CSpectrumRenderer& renderer = g_renderer;
+    renderer.SetThreadCount(options.threads);
+    renderer.SetWisdomPath(DefaultWisdomPath());
     renderer.ResetView();
     renderer.ReleaseSpectrum();
     g_exposureShift = 0;

@@ -6,13 +6,18 @@
 #include <limits>
 
 std::int32_t TruncateToInt32(float value) noexcept {
+    // Every float strictly between -2^31 - 1 and 2^31 truncates to a representable
+    // value, and the conversion instruction truncates; std::trunc is a library call on
+    // the baseline x86-64 target, and this runs once per pixel.
+    constexpr float kLimit = 2147483648.0f;
+    if (value > -kLimit && value < kLimit) {
+        return static_cast<std::int32_t>(value);
+    }
     if (std::isnan(value)) {
         return 0;
     }
-    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(
-        std::clamp(std::trunc(static_cast<double>(value)), kMin, kMax));
+    return value < 0.0f ? std::numeric_limits<std::int32_t>::min()
+                        : std::numeric_limits<std::int32_t>::max();
 }
 
 std::int32_t ChooseExposureShift(float brightest) noexcept {

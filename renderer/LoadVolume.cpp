@@ -1,19 +1,24 @@
 // Loading: the file's voxels are placed in the middle of a zeroed N-cube (N the
-// smallest power of two that holds every extent), the cube is shifted by half its
-// edge along every axis, transformed forward in place, scaled by 1/N^3 and shifted
-// again. The result is the spectrum with its zero frequency at (N/2, N/2, N/2) and
-// phases measured from the cube's centre cell.
+// smallest power of two that holds every extent) and turned into the spectrum with its
+// zero frequency at (N/2, N/2, N/2) and phases measured from the cube's centre cell.
+//
+// That spectrum is, by definition, shift / forward transform / scale by 1/N^3 / shift
+// (ShiftVolume, TransformVolume). For an even edge a cyclic shift by N/2 is the same as
+// multiplying by (-1)^index on the other side of the transform, so the load multiplies
+// each voxel by (-1)^(x+y+z) as it is placed and each result by (-1)^(u+v+w)/N^3 as it
+// is stored, sparing two passes over up to 1 GiB. Per axis the shifts leave one more
+// factor (-1)^(N/2), which only matters for N = 2 (three axes: (-1)^3).
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/HugePages.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
+#include "renderer/VolumeTransform.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -45,29 +50,23 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
         m_nx = m_ny = m_nz = edge;
         m_imageWidth = m_imageHeight = edge;
 
+        // Every buffer first, so a volume too large for memory fails before any planning.
         const auto n = static_cast<std::size_t>(edge);
         m_slice.Allocate(n * n);
         m_image.Allocate(3 * n * n);
-        m_slicePlan = FftPlan::Backward2D(edge, edge, m_slice.get());
         m_spectrum.Allocate(n * n * n);
-        std::memset(static_cast<void*>(m_spectrum.get()), 0, n * n * n * sizeof(Complex));
+        AdviseHugePages(m_spectrum.get(), n * n * n * sizeof(Complex));
 
-        const int offX = PaddingOffset(edge, m_dimX);
-        const int offY = PaddingOffset(edge, m_dimY);
-        const int offZ = PaddingOffset(edge, m_dimZ);
-        std::vector<std::int16_t> row(static_cast<std::size_t>(m_dimX));
-        for (int z = 0; z < m_dimZ; ++z) {
-            for (int y = 0; y < m_dimY; ++y) {
-                reader.ReadVoxels(row.data(), row.size());
-                for (int x = 0; x < m_dimX; ++x) {
-                    const std::size_t index = ((static_cast<std::size_t>(x + offX) * n +
-                                                static_cast<std::size_t>(y + offY)) *
-                                               n) +
-                                              static_cast<std::size_t>(z + offZ);
-                    m_spectrum[index].re = static_cast<float>(row[static_cast<std::size_t>(x)]);
-                }
-            }
-        }
+        VolumeTransform volumeTransform;
+        PlanTransforms(edge, volumeTransform);
+        FillCube(reader);
+
+        const std::int32_t cells = m_nx * m_ny * m_nz;
+        const auto scale = static_cast<float>(1.0 / cells);
+        const bool oddHalfShifts = ((3 * (edge / 2)) & 1) != 0;
+        const int firstPlane = PaddingOffset(edge, m_dimX);
+        volumeTransform.Execute(m_spectrum.get(), firstPlane, firstPlane + m_dimX, m_pool,
+                                oddHalfShifts ? -scale : scale, true);
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;
@@ -75,14 +74,21 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
         ClearVolume();
         throw VolumeLoadError(path, MemoryMessage(path, edge));
     }
+}
 
-    try {
-        ShiftVolume();
-        TransformVolume();
-        ShiftVolume();
-    } catch (const std::bad_alloc&) {
-        ClearVolume();
-        throw VolumeLoadError(path, MemoryMessage(path, edge));
+void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransform) {
+    if (!m_wisdomPath.empty() && !m_wisdomRead) {
+        FftPlan::ImportWisdom(m_wisdomPath);
+        m_wisdomRead = true;
+    }
+    // Measured plans: with remembered wisdom they cost nothing, and at these sizes they
+    // run several times faster than estimated ones.
+    m_sliceTransform.Plan(edge, edge, m_slice.get(), PlanRigour::Measure, m_slicePlan);
+    m_sliceTransform.Reserve(m_pool.ThreadCount());
+    volumeTransform.Plan(edge, PlanRigour::Measure);
+    volumeTransform.Reserve(m_pool.ThreadCount());
+    if (!m_wisdomPath.empty()) {
+        FftPlan::ExportWisdom(m_wisdomPath);
     }
 }
 

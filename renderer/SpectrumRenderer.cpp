@@ -20,16 +20,36 @@ void CSpectrumRenderer::ResetView() {
 }
 
 bool CSpectrumRenderer::HasVolume() const noexcept {
-    return m_spectrum && m_slice && m_image && m_slicePlan && m_imageWidth > 0 && m_imageHeight > 0;
+    return m_spectrum && m_slice && m_image && m_slicePlan && m_sliceTransform.IsPlanned() &&
+           m_imageWidth > 0 && m_imageHeight > 0;
 }
 
 void CSpectrumRenderer::ReleaseSpectrum() noexcept {
     m_spectrum.Release();
 }
 
+void CSpectrumRenderer::SetThreadCount(int count) {
+    m_pool.SetThreadCount(count);
+    if (m_sliceTransform.IsPlanned()) {
+        m_sliceTransform.Reserve(m_pool.ThreadCount());
+    }
+}
+
+int CSpectrumRenderer::ThreadCount() const noexcept {
+    return m_pool.ThreadCount();
+}
+
+void CSpectrumRenderer::SetWisdomPath(std::filesystem::path path) {
+    if (path != m_wisdomPath) {
+        m_wisdomPath = std::move(path);
+        m_wisdomRead = false;
+    }
+}
+
 void CSpectrumRenderer::ClearVolume() noexcept {
     m_volumePlan.Reset();
     m_slicePlan.Reset();
+    m_sliceTransform.Reset();
     m_spectrum.Release();
     m_slice.Release();
     m_image.Release();

@@ -3,10 +3,15 @@
 #include "renderer/AlignedArray.h"
 #include "renderer/Complex.h"
 #include "renderer/FftPlan.h"
+#include "renderer/SliceTransform.h"
+#include "renderer/WorkerPool.h"
 #include "util/Vec3.h"
 
 #include <cstdint>
 #include <filesystem>
+
+class VolumeFileReader;
+class VolumeTransform;
 
 // The frequency-domain renderer: a volume padded to an N-cube, its centred and
 // normalised 3-D spectrum, and the N x N image of the current view, formed by
@@ -36,6 +41,17 @@ public:
     // Releases the spectrum, as File Open does before each load; the renderer then
     // holds no complete volume until the next successful load.
     void ReleaseSpectrum() noexcept;
+
+    // The number of threads that share a load and every render, the calling thread
+    // included: 0 or less means one per core (the default), 1 keeps all work on the
+    // calling thread. Images do not depend on it. The threads start with the next load
+    // or render and then stay. Throws std::bad_alloc when scratch for them cannot be had.
+    void SetThreadCount(int count);
+    int ThreadCount() const noexcept;
+    // Where the transforms' plans are remembered between runs; empty (the default) for
+    // nowhere. The file is read before the next load plans and rewritten after a load
+    // that learnt something; a missing or unwritable file only costs planning time.
+    void SetWisdomPath(std::filesystem::path path);
 
     // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
     // when it is 0. Does nothing when no complete volume is loaded.
@@ -67,6 +83,8 @@ public:
     AlignedArray<Complex> m_slice;
     // Row j, column i: three equal grey bytes at 3 * (j * m_imageWidth + i).
     AlignedArray<std::uint8_t> m_image;
+    // The slice's backward transform along its rows (blocks of rows); m_sliceTransform
+    // completes the 2-D transform along its columns.
     FftPlan m_slicePlan;
     FftPlan m_volumePlan;
     Vec3 m_eye;
@@ -79,6 +97,15 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    void PlanTransforms(int edge, VolumeTransform& volumeTransform);
+    void FillCube(VolumeFileReader& reader);
+    void SampleSlice(const Vec3& u, const Vec3& v);
+    void FormImage();
+
+    WorkerPool m_pool;
+    SliceTransform m_sliceTransform;
+    std::filesystem::path m_wisdomPath;
+    bool m_wisdomRead = false;
 };
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.

@@ -1,0 +1,37 @@
+#include "bench/PeakMemory.h"
+
+#include "renderer/SpectrumRenderer.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exception>
+
+std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
+                              const std::filesystem::path& wisdom) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        // Forked before any worker exists; the child starts its own.
+        int status = 0;
+        try {
+            CSpectrumRenderer renderer;
+            renderer.SetThreadCount(threads);
+            renderer.SetWisdomPath(wisdom);
+            renderer.LoadVolume(volume);
+        } catch (const std::exception&) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}

@@ -1,0 +1,226 @@
+// The parallel view against the view written out plainly: the sampling loop in its
+// documented order (truncation, wrapped taps, double sums), the centring swap, a 2-D
+// DFT in double precision and the swap back. And the image must not depend on the
+// number of threads at all, bit for bit.
+
+#include "renderer/Exposure.h"
+#include "renderer/SpectrumRenderer.h"
+#include "tests/support/VolumeFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+Vec3 Unit(const Vec3& from, const Vec3& to) {
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float dz = to.z - from.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return Vec3{dx / length, dy / length, dz / length};
+}
+
+// Real parts of the projection of the renderer's current view, slice layout.
+std::vector<double> PlainProjection(const CSpectrumRenderer& r) {
+    const int n = r.m_imageWidth;
+    const Vec3 u = Unit(r.m_eye, r.m_xEnd);
+    const Vec3 v = Unit(r.m_eye, r.m_yEnd);
+    const float c[3] = {0.5f * static_cast<float>(r.m_nx), 0.5f * static_cast<float>(r.m_ny),
+                        0.5f * static_cast<float>(r.m_nz)};
+    const int extents[3] = {r.m_nx, r.m_ny, r.m_nz};
+    const float half = 0.5f * static_cast<float>(n);
+    std::vector<std::complex<double>> slice(static_cast<std::size_t>(n) * n);
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const float s = static_cast<float>(i) - half;
+            const float rr = static_cast<float>(j) - half;
+            const float p[3] = {(c[0] + rr * v.x) + s * u.x, (c[1] + rr * v.y) + s * u.y,
+                                (c[2] + rr * v.z) + s * u.z};
+            int cell[3][2];
+            float weight[3][2];
+            for (int a = 0; a < 3; ++a) {
+                const int t = static_cast<int>(p[a]);
+                const float f = p[a] - static_cast<float>(t);
+                cell[a][0] = (2 * extents[a] + t + 1) % extents[a];
+                cell[a][1] = (2 * extents[a] + t) % extents[a];
+                weight[a][0] = f;
+                weight[a][1] = 1.0f - f;
+            }
+            std::complex<double> sum = 0.0;
+            for (int z = 0; z < 2; ++z) {
+                for (int y = 0; y < 2; ++y) {
+                    for (int x = 0; x < 2; ++x) {
+                        const double w =
+                            static_cast<double>(weight[2][z]) * weight[1][y] * weight[0][x];
+                        const Complex& e =
+                            r.m_spectrum[(static_cast<std::size_t>(cell[0][x]) * r.m_ny +
+                                          static_cast<std::size_t>(cell[1][y])) *
+                                             r.m_nz +
+                                         static_cast<std::size_t>(cell[2][z])];
+                        sum += w * std::complex<double>(e.re, e.im);
+                    }
+                }
+            }
+            slice[static_cast<std::size_t>(i) * n + j] = sum;
+        }
+    }
+    // Swap, backward DFT, swap: out(m) = sum over k of s(k) e^{+2 pi i (k - n/2)(m - n/2) / n}
+    // along each axis.
+    const int h = n / 2;
+    auto pass = [n, h](std::vector<std::complex<double>>& data, bool alongRows) {
+        std::vector<std::complex<double>> out(data.size());
+        for (int line = 0; line < n; ++line) {
+            for (int m = 0; m < n; ++m) {
+                std::complex<double> sum = 0.0;
+                for (int k = 0; k < n; ++k) {
+                    const double angle = 2.0 * std::numbers::pi * (k - h) * (m - h) / n;
+                    const std::size_t at = alongRows ? static_cast<std::size_t>(line) * n + k
+                                                     : static_cast<std::size_t>(k) * n + line;
+                    sum += data[at] * std::polar(1.0, angle);
+                }
+                out[alongRows ? static_cast<std::size_t>(line) * n + m
+                              : static_cast<std::size_t>(m) * n + line] = sum;
+            }
+        }
+        data = std::move(out);
+    };
+    pass(slice, true);
+    pass(slice, false);
+    std::vector<double> real(slice.size());
+    for (std::size_t k = 0; k < slice.size(); ++k) {
+        real[k] = slice[k].real();
+    }
+    return real;
+}
+
+struct View {
+    float turnY;
+    float turnX;
+};
+
+const View kViews[] = {{0.0f, 0.0f}, {30.0f, 20.0f}, {-71.0f, 133.0f}, {45.0f, 45.0f}};
+
+int AllCores() {
+    CSpectrumRenderer probe;
+    return probe.ThreadCount();
+}
+
+class ParallelRenderTest : public testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new TempDir;
+        // Odd extents, so the data sit off-centre in a padded cube of edge 32.
+        s_volume = WriteVolume(*s_folder / "odd.dat", 23, 17, 29, [](int x, int y, int z) {
+            const int r2 = (x - 11) * (x - 11) + (y - 8) * (y - 8) + (z - 14) * (z - 14);
+            return static_cast<std::int16_t>((r2 < 60 ? 900 : 0) + (x * 7 + y * 13 + z * 5) % 50);
+        });
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    // The slice and image bytes of every view, rendered with `threads` threads.
+    static std::vector<std::vector<std::uint8_t>> RenderAll(CSpectrumRenderer& renderer,
+                                                            int threads) {
+        renderer.SetThreadCount(threads);
+        renderer.ResetView();
+        renderer.ReleaseSpectrum();
+        g_exposureShift = 0;
+        renderer.LoadVolume(s_volume);
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const View& view : kViews) {
+            renderer.ResetView();
+            renderer.RotateY(view.turnY);
+            renderer.RotateX(view.turnX);
+            renderer.RenderSlice();
+            const auto* slice = reinterpret_cast<const std::uint8_t*>(renderer.m_slice.get());
+            bytes.emplace_back(slice, slice + renderer.m_slice.size() * sizeof(Complex));
+            bytes.emplace_back(renderer.m_image.get(),
+                               renderer.m_image.get() + renderer.m_image.size());
+        }
+        return bytes;
+    }
+
+    static TempDir* s_folder;
+    static std::filesystem::path s_volume;
+};
+
+TempDir* ParallelRenderTest::s_folder = nullptr;
+std::filesystem::path ParallelRenderTest::s_volume;
+
+TEST_P(ParallelRenderTest, MatchesThePlainViewWithinRounding) {
+    CSpectrumRenderer renderer;
+    renderer.SetThreadCount(GetParam());
+    g_exposureShift = 0;
+    renderer.LoadVolume(s_volume);
+    ASSERT_EQ(renderer.m_imageWidth, 32);
+    for (const View& view : kViews) {
+        renderer.ResetView();
+        renderer.RotateY(view.turnY);
+        renderer.RotateX(view.turnX);
+        renderer.RenderSlice();
+        const std::vector<double> plain = PlainProjection(renderer);
+        double largest = 0.0;
+        for (double value : plain) {
+            largest = std::max(largest, std::abs(value));
+        }
+        ASSERT_GT(largest, 100.0);
+        const int n = renderer.m_imageWidth;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const std::size_t at = static_cast<std::size_t>(i) * n + j;
+                ASSERT_NEAR(renderer.m_slice[at].re, plain[at], 2e-5 * largest)
+                    << "view (" << view.turnY << ", " << view.turnX << ") pixel " << i << "," << j;
+                const std::uint8_t grey =
+                    renderer.m_image[3 * (static_cast<std::size_t>(j) * n + i)];
+                ASSERT_EQ(grey, GreyValue(renderer.m_slice[at].re, g_exposureShift));
+            }
+        }
+    }
+}
+
+TEST_P(ParallelRenderTest, ImageDoesNotDependOnTheThreadCount) {
+    CSpectrumRenderer single;
+    CSpectrumRenderer parallel;
+    const auto expected = RenderAll(single, 1);
+    const auto actual = RenderAll(parallel, GetParam());
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(actual[k], expected[k])
+            << (k % 2 == 0 ? "slice" : "image") << " of view " << k / 2;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, AllCores()));
+
+// Changing the thread count with a volume loaded keeps rendering the same image.
+TEST(ParallelRender, ThreadCountCanChangeWhileAVolumeIsLoaded) {
+    TempDir folder;
+    const auto volume = WriteVolume(folder / "v.dat", 16, 16, 16, [](int x, int y, int z) {
+        return static_cast<std::int16_t>(x * 3 + y * 5 + z * 7);
+    });
+    CSpectrumRenderer renderer;
+    renderer.SetThreadCount(1);
+    g_exposureShift = 0;
+    renderer.LoadVolume(volume);
+    renderer.RotateY(25.0f);
+    renderer.RenderSlice();
+    const std::vector<std::uint8_t> first(renderer.m_image.get(),
+                                          renderer.m_image.get() + renderer.m_image.size());
+    for (int threads : {5, 2, 0, 1}) {
+        renderer.SetThreadCount(threads);
+        renderer.RenderSlice();
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), renderer.m_image.get()))
+            << threads << " threads";
+    }
+}
+
+} // namespace
