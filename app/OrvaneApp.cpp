@@ -15,8 +15,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -62,6 +64,7 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
 bool COrvaneApp::InitInstance() {
     SetRegistryKey(QStringLiteral("Local AppWizard-Generated Applications"));
     LoadStdProfileSettings(4);
+    ConfigureRenderer();
     AddDocTemplate(std::make_unique<CSingleDocTemplate>(CSingleDocTemplate{
         IDR_MAINFRAME,
         [] { return std::make_unique<COrvaneDoc>(); },
@@ -87,6 +90,16 @@ bool COrvaneApp::InitInstance() {
     }
     MainFrame()->showMaximized();
     return true;
+}
+
+void COrvaneApp::ConfigureRenderer() {
+    constexpr int kMostThreads = 1024;
+    QSettings settings;
+    const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
+    g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
+    const QString folder = QFileInfo(settings.fileName()).absolutePath();
+    g_renderer.SetWisdomPath(
+        std::filesystem::path((folder + QStringLiteral("/orvane-fftw-wisdom")).toStdString()));
 }
 
 void COrvaneApp::OnAppAbout() {

@@ -31,4 +31,9 @@ public:
     // Prints what --version or --help ask for; true when `arguments` asked for one of
     // them, so the program has nothing more to do. Needs no QApplication.
     static bool PrintInformation(const QStringList& arguments);
+
+private:
+    // Applies the renderer's settings: "Settings/Threads" (0, the default, is one
+    // thread per core) and the file beside the settings where transform plans are kept.
+    void ConfigureRenderer();
 };

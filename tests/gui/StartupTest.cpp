@@ -4,6 +4,8 @@
 #include "framework/DocumentBase.h"
 #include "renderer/SpectrumRenderer.h"
 
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 // Qt's OpenGL headers must come before the system's.
@@ -70,4 +72,19 @@ TEST_F(AppTest, ViewportAndProjectionFollowTheViewSize) {
     GLint matrixMode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
     EXPECT_EQ(matrixMode, GL_MODELVIEW);
+}
+
+TEST_F(AppTest, RendererFollowsTheThreadSettingAndKeepsPlansBesideTheSettings) {
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") +
+                           QStringLiteral("/Local AppWizard-Generated Applications");
+    {
+        QSettings settings(QStringLiteral("Local AppWizard-Generated Applications"),
+                           QStringLiteral("Orvane"));
+        settings.setValue(QStringLiteral("Settings/Threads"), 3);
+    }
+    Start({SampleVolume()});
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_renderer.HasVolume(); }, kWaitMs));
+    EXPECT_EQ(g_renderer.ThreadCount(), 3);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/orvane-fftw-wisdom")));
+    EXPECT_EQ(ImageMismatches(RepaintAndGrab(), g_renderer), 0);
 }
