@@ -77,8 +77,15 @@ bool Measure(int edge, const QString& folder) {
         const int before = view->PresentedFrames();
         point += QPoint(1, step % 2);
         QTest::mouseMove(view, point);
-        if (!QTest::qWaitFor([&] { return view->PresentedFrames() > before; }, kTimeoutMs)) {
-            return false;
+        // Spin the event loop rather than QTest::qWaitFor, whose 10 ms naps between
+        // checks would dominate a frame that takes a few milliseconds.
+        QElapsedTimer waited;
+        waited.start();
+        while (view->PresentedFrames() <= before) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (waited.elapsed() > kTimeoutMs) {
+                return false;
+            }
         }
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
