@@ -227,10 +227,14 @@ void AppTest::ClickMenuItem(QMenu* menu, QAction* action) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, centre);
 }
 
-void AppTest::OpenThroughDialog(const QString& path) {
-    const auto typed = OnNextModal([path](QWidget* modal) {
+void AppTest::OpenThroughDialog(const QString& path, std::function<void()> onChosen) {
+    const auto typed = OnNextModal([path, onChosen](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << "expected the file dialog";
+        if (onChosen) {
+            // Emitted while the dialog closes, before its caller gets the path.
+            QObject::connect(dialog, &QDialog::accepted, dialog, onChosen);
+        }
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         // Set rather than typed: typing opens the completer's list, which takes the

@@ -96,8 +96,9 @@ protected:
     // Clicks `action` in its open menu.
     void ClickMenuItem(QMenu* menu, QAction* action);
 
-    // Ctrl+O, types `path` into the file dialog's name field, Enter.
-    void OpenThroughDialog(const QString& path);
+    // Ctrl+O, types `path` into the file dialog's name field, Enter. `onChosen`, if
+    // given, runs once the dialog has accepted the path and before the program opens it.
+    void OpenThroughDialog(const QString& path, std::function<void()> onChosen = {});
     // Ctrl+O, then cancels the dialog with Escape.
     void CancelOpenDialog();
 
