@@ -17,7 +17,8 @@ std::int32_t TruncateToInt32(float value) noexcept {
 
 std::int32_t ChooseExposureShift(float brightest) noexcept {
     const std::int32_t truncated = TruncateToInt32(std::max(brightest, 0.0f));
-    const int bits = std::bit_width(static_cast<std::uint32_t>(truncated));
+    const auto bits =
+        static_cast<std::int32_t>(std::bit_width(static_cast<std::uint32_t>(truncated)));
     return bits - 8;
 }
 

@@ -52,7 +52,9 @@ std::string FormatCount(std::int64_t value) {
 
 VolumeFileReader::VolumeFileReader(const std::filesystem::path& path) : m_path(path) {
     const std::string name = QuotedFileName(path);
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, possibly forever; the
+    // flag changes nothing for the regular files that are read below.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
         throw VolumeLoadError(path, name + " cannot be opened: " + std::strerror(errno));
     }

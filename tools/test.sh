@@ -11,3 +11,6 @@ cmake --workflow --preset dev
 
 echo "== Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --workflow --preset sanitize
+
+echo "== Fuzz the volume reader for a minute (clang, ASan + UBSan + libFuzzer)"
+bash tools/fuzz.sh 60

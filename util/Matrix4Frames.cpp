@@ -12,6 +12,7 @@
 #include "util/Matrix4Arithmetic.h"
 
 #include <cmath>
+#include <cstddef>
 
 using matrix4_detail::Narrow;
 using matrix4_detail::Wide;
@@ -101,7 +102,7 @@ void Matrix4::SetObjectFrame(const Vec3& position, const Vec3& direction, const 
                              const Vec3& side) {
     Matrix4 basis;
     const Vec3* columns[3] = {&side, &up, &direction};
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
         basis.m[4 * c] = columns[c]->x;
         basis.m[4 * c + 1] = columns[c]->y;
         basis.m[4 * c + 2] = columns[c]->z;

@@ -264,7 +264,7 @@ TEST(ExposureTest, ExponentThatComesOutZeroIsChosenAgainNextRender) {
     OpenLikeFileOpen(renderer, WriteVolume(dir / "slab.dat", 4, 4, 1,
                                            [](int, int, int) { return std::int16_t{800}; }));
     EXPECT_EQ(g_exposureShift, 0);
-    EXPECT_EQ(renderer.m_image[3 * (2 * 4 + 2)], 255);
+    EXPECT_EQ(renderer.m_image[std::size_t{3} * (2 * 4 + 2)], 255);
     renderer.RotateY(90.0f);
     renderer.RenderSlice();
     EXPECT_EQ(g_exposureShift, 2);

@@ -8,11 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 namespace reference {
+
+// Bit-for-bit equality of two matrices (NaNs and signed zeros included).
+inline bool SameBits(const Matrix4& a, const Matrix4& b) {
+    for (int k = 0; k < 16; ++k) {
+        if (std::bit_cast<std::uint32_t>(a.m[k]) != std::bit_cast<std::uint32_t>(b.m[k])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 inline double Wide(float v) {
     return static_cast<double>(v);

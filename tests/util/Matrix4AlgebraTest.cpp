@@ -304,7 +304,7 @@ TEST_P(Matrix4Singular, FailsAndLeavesTheMatrix) {
     Matrix4 matrix = GetParam().make();
     const Matrix4 before = matrix;
     EXPECT_FALSE(matrix.Invert());
-    EXPECT_EQ(0, std::memcmp(before.m, matrix.m, sizeof matrix.m));
+    EXPECT_TRUE(reference::SameBits(before, matrix));
 }
 
 const InvertCase kSingular[] = {

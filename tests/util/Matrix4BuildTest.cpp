@@ -31,6 +31,7 @@ struct ExpectedElement {
 
 std::vector<ExpectedElement> AllOf(const Dense& d) {
     std::vector<ExpectedElement> all;
+    all.reserve(16);
     for (int k = 0; k < 16; ++k) {
         all.push_back({k, d(k % 4, k / 4)});
     }
@@ -109,7 +110,7 @@ TEST(Matrix4SetRotation, PrincipalAxesMatchThePrincipalBuildersExactly) {
         viaAxis.SetRotation(deg, c.axis);
         Matrix4 principal = reference::NaNMatrix();
         (principal.*c.principal)(c.sign * deg);
-        EXPECT_EQ(0, std::memcmp(viaAxis.m, principal.m, sizeof viaAxis.m))
+        EXPECT_TRUE(reference::SameBits(viaAxis, principal))
             << "axis (" << c.axis.x << ", " << c.axis.y << ", " << c.axis.z << ")";
     }
 }
@@ -275,7 +276,7 @@ TEST_P(Matrix4ParallelFrame, CameraFrameGetsAZeroSideRow) {
 
     const Matrix4 before = camera;
     EXPECT_FALSE(camera.Invert());
-    EXPECT_EQ(0, std::memcmp(before.m, camera.m, sizeof camera.m));
+    EXPECT_TRUE(reference::SameBits(before, camera));
 }
 
 TEST_P(Matrix4ParallelFrame, ObjectFrameGetsAZeroSideColumn) {

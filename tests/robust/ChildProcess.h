@@ -1,0 +1,26 @@
+#pragma once
+
+// Running code or a program in a child process, with its output captured: for tests
+// whose subject may crash, hang on a descriptor, or needs limits of its own.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    bool exited = false; // false when a signal ended it
+    int exitCode = -1;
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs `body` in a forked child whose stdout and stderr are captured; the child
+// ends with body's return value. Requires a single-threaded caller.
+ChildResult RunInChild(const std::function<int()>& body);
+
+// Runs the program at argv[0] with these arguments (no shell).
+ChildResult RunProgram(const std::vector<std::string>& argv);
+
+// How a child ended, for failure messages.
+std::string Describe(const ChildResult& result);
