@@ -44,7 +44,7 @@ QByteArray Int16s(std::initializer_list<int> values) {
 
 // Voxel bytes for `count` voxels, so that only the header is at fault.
 QByteArray Voxels(int count) {
-    return QByteArray(2 * count, '\x01');
+    return QByteArray(qsizetype{2} * count, '\x01');
 }
 
 const Malformed kMalformed[] = {
