@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-std::shared_ptr<bool> OnNextModal(std::function<void(QWidget*)> act, int timeoutMs) {
+std::shared_ptr<bool> OnNextModal(const std::function<void(QWidget*)>& act, int timeoutMs) {
     auto ran = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
@@ -89,7 +89,7 @@ void WriteVolume(const QString& path, int dimX, int dimY, int dimZ,
         }
     }
     // The machine is little-endian, as the format is.
-    const auto bytes = static_cast<qint64>(data.size() * sizeof(std::int16_t));
+    const auto bytes = static_cast<qint64>(data.size()) * qint64{sizeof(std::int16_t)};
     ASSERT_EQ(file.write(reinterpret_cast<const char*>(data.data()), bytes), bytes);
 }
 
@@ -227,10 +227,14 @@ void AppTest::ClickMenuItem(QMenu* menu, QAction* action) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, centre);
 }
 
-void AppTest::OpenThroughDialog(const QString& path) {
-    const auto typed = OnNextModal([path](QWidget* modal) {
+void AppTest::OpenThroughDialog(const QString& path, const std::function<void()>& onChosen) {
+    const auto typed = OnNextModal([path, onChosen](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << "expected the file dialog";
+        if (onChosen) {
+            // Emitted while the dialog closes, before its caller gets the path.
+            QObject::connect(dialog, &QDialog::accepted, dialog, onChosen);
+        }
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         // Set rather than typed: typing opens the completer's list, which takes the

@@ -28,7 +28,8 @@ inline constexpr int kWaitMs = 30000;
 
 // Runs `act` on the next modal widget that shows up (from the event loop, also
 // inside a nested one). The returned flag turns true once it has run.
-std::shared_ptr<bool> OnNextModal(std::function<void(QWidget*)> act, int timeoutMs = kWaitMs);
+std::shared_ptr<bool> OnNextModal(const std::function<void(QWidget*)>& act,
+                                  int timeoutMs = kWaitMs);
 
 // One message box as the user saw it.
 struct SeenMessage {
@@ -96,8 +97,9 @@ protected:
     // Clicks `action` in its open menu.
     void ClickMenuItem(QMenu* menu, QAction* action);
 
-    // Ctrl+O, types `path` into the file dialog's name field, Enter.
-    void OpenThroughDialog(const QString& path);
+    // Ctrl+O, types `path` into the file dialog's name field, Enter. `onChosen`, if
+    // given, runs once the dialog has accepted the path and before the program opens it.
+    void OpenThroughDialog(const QString& path, const std::function<void()>& onChosen = {});
     // Ctrl+O, then cancels the dialog with Escape.
     void CancelOpenDialog();
 
