@@ -42,7 +42,7 @@ bool WriteBall(const QString& path, int edge) {
                                                                                        : 0);
             }
             file.write(reinterpret_cast<const char*>(row.data()),
-                       static_cast<qint64>(row.size() * sizeof(std::int16_t)));
+                       static_cast<qint64>(row.size()) * static_cast<qint64>(sizeof(std::int16_t)));
         }
     }
     return file.error() == QFileDevice::NoError;
