@@ -23,7 +23,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -364,7 +363,6 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
 int main(int argc, char** argv) {
     BenchVolumes volumes;
     g_volumes = &volumes;
-    g_allThreads = std::max(1u, std::thread::hardware_concurrency());
     CSpectrumRenderer probe;
     g_allThreads = probe.ThreadCount();
 

@@ -84,8 +84,10 @@ void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
                            }
                            for (int y = y0; y < y1; ++y) {
                                for (int x = x0; x < x1; ++x) {
-                                   const auto i = static_cast<std::size_t>(x + offX);
-                                   const auto j = static_cast<std::size_t>(y + offY);
+                                   const std::size_t i =
+                                       static_cast<std::size_t>(x) + static_cast<std::size_t>(offX);
+                                   const std::size_t j =
+                                       static_cast<std::size_t>(y) + static_cast<std::size_t>(offY);
                                    Complex* run =
                                        cube + (i * n + j) * n + static_cast<std::size_t>(k0);
                                    const bool oddFirst =

@@ -8,10 +8,14 @@ void AdviseHugePages(void* data, std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // Offsets from `data` to the first and past the last whole huge page inside it.
+    const std::uintptr_t head = (kHugePage - start % kHugePage) % kHugePage;
+    if (bytes <= head) {
+        return;
+    }
+    const std::uintptr_t length = (bytes - head) / kHugePage * kHugePage;
+    if (length > 0) {
+        ::madvise(static_cast<char*>(data) + head, length, MADV_HUGEPAGE);
     }
 #else
     (void)data;

@@ -36,6 +36,8 @@ std::string MemoryMessage(const std::filesystem::path& path, int edge) {
 
 } // namespace
 
+// The path is taken by value, as File Open hands it over.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
     int edge = 0;
     try {

@@ -96,10 +96,10 @@ struct TrilinearSampler {
     }
 
     void Prefetch(const SampleTaps& taps) const {
-        for (int b = 0; b < 2; ++b) {
-            for (int a = 0; a < 2; ++a) {
-                __builtin_prefetch(spectrum + taps.row[b][a] + taps.z[0]);
-                __builtin_prefetch(spectrum + taps.row[b][a] + taps.z[1]);
+        for (const auto& rows : taps.row) {
+            for (const std::size_t row : rows) {
+                __builtin_prefetch(spectrum + row + taps.z[0]);
+                __builtin_prefetch(spectrum + row + taps.z[1]);
             }
         }
     }
