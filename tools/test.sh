@@ -14,3 +14,6 @@ cmake --workflow --preset sanitize
 
 echo "== Fuzz the volume reader for a minute (clang, ASan + UBSan + libFuzzer)"
 bash tools/fuzz.sh 60
+
+echo "== clang-tidy"
+bash tools/tidy.sh -j "$(nproc)"
