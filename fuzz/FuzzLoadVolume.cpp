@@ -105,6 +105,9 @@ bool AboveOwnCap(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     TakeOwnFlags(argc, argv);
     OpenInputFile();
+    // A few threads keep the worker pool's hand-offs in play without paying for one
+    // thread per core on inputs of a few kilobytes.
+    g_renderer.SetThreadCount(3);
     return 0;
 }
 
