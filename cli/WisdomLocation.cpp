@@ -4,7 +4,7 @@
 
 std::filesystem::path DefaultWisdomPath() {
     std::filesystem::path settings;
-    // The base directory specification ignores relative values.
+    // XDG base-directory rules ignore relative values.
     if (const char* config = std::getenv("XDG_CONFIG_HOME");
         config != nullptr && std::filesystem::path(config).is_absolute()) {
         settings = config;
