@@ -61,9 +61,7 @@ struct TrilinearSampler {
     std::size_t ny, nz;
     const Complex* spectrum;
 
-    // Sample position, integer parts and fractions exactly as the view defines them;
-    // the cells' remainders are masks because every extent is a power of two and the
-    // dividends are not negative.
+    // Sample position, integer parts and fractions exactly as the view defines them.
     template <typename Weights> SampleTaps Taps(int i, int j, Weights&& weights) const {
         const float r = static_cast<float>(j) - hh;
         const float s = static_cast<float>(i) - hw;
@@ -75,10 +73,8 @@ struct TrilinearSampler {
             const int t = static_cast<int>(p[axis]);
             const float f = p[axis] - static_cast<float>(t);
             [[maybe_unused]] const int count = weights(f, w[axis]);
-            const int extent = extents[axis];
-            const int mask = extent - 1;
-            cell[axis][0] = static_cast<std::size_t>((2 * extent + t + 1) & mask);
-            cell[axis][1] = static_cast<std::size_t>((2 * extent + t) & mask);
+            cell[axis][0] = static_cast<std::size_t>(WrappedTapCell(t, -1, extents[axis]));
+            cell[axis][1] = static_cast<std::size_t>(WrappedTapCell(t, 0, extents[axis]));
         }
         SampleTaps taps;
         for (int b = 0; b < 2; ++b) {

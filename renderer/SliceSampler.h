@@ -14,6 +14,12 @@ struct AxisTaps {
     float weight[kMaxTaps] = {};
 };
 
+// The cell that tap k reads: (2E + t - k) mod E. Every extent is a power of two and the
+// dividend is not negative (t >= -E), so the remainder is a mask.
+inline int WrappedTapCell(int truncated, int k, int extent) {
+    return (2 * extent + truncated - k) & (extent - 1);
+}
+
 // Requires tapCount <= AxisTaps::kMaxTaps and t >= -E (positions the view frame can
 // produce lie within N of the cube's centre).
 inline AxisTaps MakeAxisTaps(int truncated, const float* weights, int tapCount, int extent) {
@@ -21,7 +27,7 @@ inline AxisTaps MakeAxisTaps(int truncated, const float* weights, int tapCount, 
     taps.count = tapCount;
     for (int k = -tapCount / 2; k < tapCount / 2; ++k) {
         const int slot = k + tapCount / 2;
-        taps.cell[slot] = (2 * extent + truncated - k) % extent;
+        taps.cell[slot] = WrappedTapCell(truncated, k, extent);
         taps.weight[slot] = weights[slot];
     }
     return taps;
