@@ -2,41 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
-#include <limits>
-
-std::int32_t TruncateToInt32(float value) noexcept {
-    // Every float strictly between -2^31 - 1 and 2^31 truncates to a representable
-    // value, and the conversion instruction truncates; std::trunc is a library call on
-    // the baseline x86-64 target, and this runs once per pixel.
-    constexpr float kLimit = 2147483648.0f;
-    if (value > -kLimit && value < kLimit) {
-        return static_cast<std::int32_t>(value);
-    }
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return value < 0.0f ? std::numeric_limits<std::int32_t>::min()
-                        : std::numeric_limits<std::int32_t>::max();
-}
 
 std::int32_t ChooseExposureShift(float brightest) noexcept {
     const std::int32_t truncated = TruncateToInt32(std::max(brightest, 0.0f));
     const auto bits =
         static_cast<std::int32_t>(std::bit_width(static_cast<std::uint32_t>(truncated)));
     return bits - 8;
-}
-
-std::uint8_t GreyValue(float real, std::int32_t exposureShift) noexcept {
-    const std::int64_t value = TruncateToInt32(real);
-    const std::int32_t shift = exposureShift - 1;
-    std::int64_t q = 0;
-    if (shift >= 0) {
-        q = value >> std::min(shift, 62);
-    } else {
-        // Exponents of 0 or below come from images whose brightest value is under 256:
-        // scale them up instead, saturating long before the product could overflow.
-        q = value * (std::int64_t{1} << std::min(-shift, 30));
-    }
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(q, 0, 255));
 }

@@ -22,16 +22,14 @@
 
 namespace {
 
-// 16 x 16 samples of a slice touch neighbouring cells of the spectrum, which the
-// tile's later samples then find in cache.
+// The edge of the sampler's blocks.
 constexpr int kSampleTile = 16;
 // How many tile rows ahead the sampler asks for its cells: enough misses in flight to
 // cover memory latency, few enough that the lines are still cached when summed.
 constexpr int kRowsAhead = 6;
-// The grey conversion's tiles: 64 pixels are 192 bytes, three whole cache lines of
-// an image row, so no two workers write into one line.
-constexpr int kImageTileWidth = 64;
-constexpr int kImageTileHeight = 16;
+// Rows of the image per item of the grey conversion: eight slice elements are one
+// cache line.
+constexpr std::size_t kImageBand = 8;
 
 Vec3 UnitDirection(const Vec3& from, const Vec3& to) {
     const float dx = to.x - from.x;
@@ -132,37 +130,46 @@ void CSpectrumRenderer::RenderSlice() {
         return;
     }
     SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
-    if (g_exposureShift == 0) {
-        // The exposure needs the brightest value of all of the slice before any pixel
-        // can be converted. The largest value does not depend on the order of the
-        // search, so each worker keeps its own as it stores its results.
-        struct alignas(64) Brightest {
-            float value = 0.0f;
-        };
-        std::vector<Brightest> brightest(static_cast<std::size_t>(m_pool.ThreadCount()));
-        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
-                                 [&](int worker, std::size_t, std::size_t, float real) {
-                                     float& value =
-                                         brightest[static_cast<std::size_t>(worker)].value;
-                                     value = std::max(value, real);
-                                 });
-        float overall = 0.0f;
-        for (const Brightest& each : brightest) {
-            overall = std::max(overall, each.value);
-        }
-        g_exposureShift = ChooseExposureShift(overall);
-        FormImage();
-        return;
-    }
-    // Every later image: each pixel is converted as soon as its value is stored.
-    const std::int32_t exposureShift = g_exposureShift;
     const auto width = static_cast<std::size_t>(m_imageWidth);
     std::uint8_t* image = m_image.get();
+    if (g_exposureShift != 0) {
+        // Every later image: each pixel is converted as soon as its value is stored.
+        const std::int32_t exposureShift = g_exposureShift;
+        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
+                                 [=](int, std::size_t i, std::size_t j, float real) {
+                                     std::uint8_t* pixel = image + 3 * (j * width + i);
+                                     pixel[0] = pixel[1] = pixel[2] =
+                                         GreyValue(real, exposureShift);
+                                 });
+        return;
+    }
+    // The exposure needs the brightest value of all of the slice before any pixel can
+    // be converted. The largest value does not depend on the order of the search, so
+    // each worker keeps its own as it stores its results. Meanwhile the pixels are
+    // converted with the exposure chosen last time, which a turning view usually
+    // chooses again (an exposure of 0 is chosen at every image); only when the choice
+    // differs is the image converted a second time.
+    struct alignas(64) Brightest {
+        float value = 0.0f;
+    };
+    std::vector<Brightest> brightest(static_cast<std::size_t>(m_pool.ThreadCount()));
+    const std::int32_t guess = m_lastChosenExposure;
     m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
-                             [=](int, std::size_t i, std::size_t j, float real) {
+                             [&](int worker, std::size_t i, std::size_t j, float real) {
+                                 float& value = brightest[static_cast<std::size_t>(worker)].value;
+                                 value = std::max(value, real);
                                  std::uint8_t* pixel = image + 3 * (j * width + i);
-                                 pixel[0] = pixel[1] = pixel[2] = GreyValue(real, exposureShift);
+                                 pixel[0] = pixel[1] = pixel[2] = GreyValue(real, guess);
                              });
+    float overall = 0.0f;
+    for (const Brightest& each : brightest) {
+        overall = std::max(overall, each.value);
+    }
+    g_exposureShift = ChooseExposureShift(overall);
+    m_lastChosenExposure = g_exposureShift;
+    if (g_exposureShift != guess) {
+        FormImage();
+    }
 }
 
 void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
@@ -182,42 +189,120 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     sampler.spectrum = m_spectrum.get();
     auto weights = [this](float fraction, float* out) { return LinearWeights(fraction, out); };
 
-    const auto height = static_cast<std::size_t>(m_imageHeight);
+    const int width = m_imageWidth;
+    const int height = m_imageHeight;
+    const auto column = static_cast<std::size_t>(height);
     Complex* slice = m_slice.get();
-    const int tileW = std::min(kSampleTile, m_imageWidth);
-    const int tileH = std::min(kSampleTile, m_imageHeight);
-    const int tilesAcross = m_imageWidth / tileW;
-    const int tilesUp = m_imageHeight / tileH;
-    m_pool.ForEach(static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(tilesUp),
+    auto store = [&](int i, int j, const Complex& value) {
+        // The sign stands in for the centring swap before the transform.
+        const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
+        Complex& out = slice[static_cast<std::size_t>(i) * column + static_cast<std::size_t>(j)];
+        out.re = sign * value.re;
+        out.im = sign * value.im;
+    };
+
+    // The volume is real, so its spectrum is Hermitian about the centre and so is the
+    // central slice: the sample at (i, j) is the conjugate of the sample at
+    // (width - i, height - j), the two positions being mirror images about the centre.
+    // The upper half of the slice is copied from the lower, which halves the reads of
+    // the spectrum. The mirror holds only where the sample positions of both lie
+    // within [0, N] on every axis (truncation toward zero breaks it below 0), so
+    // samples outside that are taken from the spectrum as usual.
+    const bool mirrored = width == height && width >= 2 && width % 2 == 0;
+    auto insideCube = [&](int i, int j) {
+        const float r = static_cast<float>(j) - sampler.hh;
+        const float s = static_cast<float>(i) - sampler.hw;
+        const float p[3] = {(sampler.cx + r * v.x) + s * u.x, (sampler.cy + r * v.y) + s * u.y,
+                            (sampler.cz + r * v.z) + s * u.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(p[axis] >= 0.0f && p[axis] <= static_cast<float>(sampler.extents[axis]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto mirror = [&](int i, int j) {
+        // (i, j) has been stored; (width - i, height - j) has the same sign.
+        const int ti = width - i;
+        const int tj = height - j;
+        if (insideCube(ti, tj)) {
+            const Complex& source =
+                slice[static_cast<std::size_t>(i) * column + static_cast<std::size_t>(j)];
+            Complex& target =
+                slice[static_cast<std::size_t>(ti) * column + static_cast<std::size_t>(tj)];
+            target.re = source.re;
+            target.im = -source.im;
+        } else {
+            store(ti, tj, sampler.Sum(sampler.Taps(ti, tj, weights)));
+        }
+    };
+
+    // Blocks of w x h samples; 16 x 16 samples of a slice touch neighbouring cells of
+    // the spectrum, which the block's later samples then find in cache. The rows of a
+    // block are pipelined: the cells of the rows a few ahead are requested from memory
+    // while the current row is summed.
+    auto sampleBlock = [&](int i0, int j0, int w, int h, bool withMirror) {
+        SampleTaps rowTaps[kRowsAhead + 1][kSampleTile];
+        auto request = [&](int j) {
+            SampleTaps* taps = rowTaps[(j - j0) % (kRowsAhead + 1)];
+            for (int i = 0; i < w; ++i) {
+                taps[i] = sampler.Taps(i0 + i, j, weights);
+                sampler.Prefetch(taps[i]);
+            }
+        };
+        for (int j = j0; j < std::min(j0 + kRowsAhead, j0 + h); ++j) {
+            request(j);
+        }
+        for (int j = j0; j < j0 + h; ++j) {
+            if (j + kRowsAhead < j0 + h) {
+                request(j + kRowsAhead);
+            }
+            const SampleTaps* current = rowTaps[(j - j0) % (kRowsAhead + 1)];
+            for (int i = 0; i < w; ++i) {
+                store(i0 + i, j, sampler.Sum(current[i]));
+            }
+        }
+        if (withMirror) {
+            for (int j = std::max(j0, 1); j < j0 + h; ++j) {
+                for (int i = std::max(i0, 1); i < i0 + w; ++i) {
+                    mirror(i, j);
+                }
+            }
+        }
+    };
+
+    const int tileW = std::min(kSampleTile, width);
+    const int tilesAcross = width / tileW;
+    if (!mirrored) {
+        const int tileH = std::min(kSampleTile, height);
+        m_pool.ForEach(static_cast<std::size_t>(tilesAcross) *
+                           static_cast<std::size_t>(height / tileH),
+                       [&](std::size_t item, int) {
+                           sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
+                                       static_cast<int>(item) / tilesAcross * tileH, tileW,
+                                       tileH, false);
+                       });
+        return;
+    }
+    // Rows 0 .. height/2 - 1 in blocks, each also filling its mirror image in rows
+    // height/2 + 1 .. height - 1 (columns 1 and up); then the two lines without a
+    // mirror partner: the middle row, and column 0 above it.
+    const int half = height / 2;
+    const int tileH = std::min(kSampleTile, half);
+    const std::size_t lowerBlocks =
+        static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(half / tileH);
+    m_pool.ForEach(lowerBlocks + static_cast<std::size_t>(tilesAcross) + 1,
                    [&](std::size_t item, int) {
-                       const int i0 = static_cast<int>(item) % tilesAcross * tileW;
-                       const int j0 = static_cast<int>(item) / tilesAcross * tileH;
-                       // Rows of the tile are pipelined: the cells of the rows a few ahead
-                       // are requested from memory while the current row is summed.
-                       SampleTaps rowTaps[kRowsAhead + 1][kSampleTile];
-                       auto request = [&](int j) {
-                           SampleTaps* taps = rowTaps[(j - j0) % (kRowsAhead + 1)];
-                           for (int i = 0; i < tileW; ++i) {
-                               taps[i] = sampler.Taps(i0 + i, j, weights);
-                               sampler.Prefetch(taps[i]);
-                           }
-                       };
-                       for (int j = j0; j < std::min(j0 + kRowsAhead, j0 + tileH); ++j) {
-                           request(j);
-                       }
-                       for (int j = j0; j < j0 + tileH; ++j) {
-                           if (j + kRowsAhead < j0 + tileH) {
-                               request(j + kRowsAhead);
-                           }
-                           const SampleTaps* current = rowTaps[(j - j0) % (kRowsAhead + 1)];
-                           for (int i = 0; i < tileW; ++i) {
-                               const Complex value = sampler.Sum(current[i]);
-                               // The sign stands in for the centring swap before the transform.
-                               const float sign = ((i0 + i + j) & 1) != 0 ? -1.0f : 1.0f;
-                               Complex& out = slice[static_cast<std::size_t>(i0 + i) * height +
-                                                    static_cast<std::size_t>(j)];
-                               out.re = sign * value.re;
-                               out.im = sign * value.im;
+                       if (item < lowerBlocks) {
+                           sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
+                                       static_cast<int>(item) / tilesAcross * tileH, tileW,
+                                       tileH, true);
+                       } else if (item < lowerBlocks + static_cast<std::size_t>(tilesAcross)) {
+                           sampleBlock(static_cast<int>(item - lowerBlocks) * tileW, half, tileW,
+                                       1, false);
+                       } else {
+                           for (int j = half + 1; j < height; ++j) {
+                               store(0, j, sampler.Sum(sampler.Taps(0, j, weights)));
                            }
                        }
                    });
@@ -229,18 +314,16 @@ void CSpectrumRenderer::FormImage() {
     const std::int32_t exposureShift = g_exposureShift;
     const Complex* slice = m_slice.get();
     std::uint8_t* image = m_image.get();
-    // Tiles: the slice is read along j and the image written along i.
-    const std::size_t tileW = std::min<std::size_t>(kImageTileWidth, width);
-    const std::size_t tileH = std::min<std::size_t>(kImageTileHeight, height);
-    const std::size_t tilesAcross = width / tileW;
-    m_pool.ForEach(tilesAcross * (height / tileH), [&](std::size_t item, int) {
-        const std::size_t i0 = item % tilesAcross * tileW;
-        const std::size_t j0 = item / tilesAcross * tileH;
-        for (std::size_t j = j0; j < j0 + tileH; ++j) {
-            std::uint8_t* pixel = image + 3 * (j * width + i0);
-            for (std::size_t i = i0; i < i0 + tileW; ++i, pixel += 3) {
-                const std::uint8_t grey = GreyValue(slice[i * height + j].re, exposureShift);
-                pixel[0] = pixel[1] = pixel[2] = grey;
+    // Bands of whole image rows: each column of a band is one cache line of the slice,
+    // and no two workers write into one line of the image.
+    const std::size_t band = std::min<std::size_t>(kImageBand, height);
+    m_pool.ForEach(height / band, [&](std::size_t item, int) {
+        const std::size_t j0 = item * band;
+        for (std::size_t i = 0; i < width; ++i) {
+            const Complex* column = slice + i * height;
+            for (std::size_t j = j0; j < j0 + band; ++j) {
+                std::uint8_t* pixel = image + 3 * (j * width + i);
+                pixel[0] = pixel[1] = pixel[2] = GreyValue(column[j].re, exposureShift);
             }
         }
     });

@@ -106,6 +106,8 @@ private:
     SliceTransform m_sliceTransform;
     std::filesystem::path m_wisdomPath;
     bool m_wisdomRead = false;
+    // The exposure the last image chose, the best guess for the next one's.
+    std::int32_t m_lastChosenExposure = 0;
 };
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.
