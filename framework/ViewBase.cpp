@@ -2,6 +2,7 @@
 
 #include "framework/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
 #include <QMouseEvent>
@@ -30,8 +31,23 @@ void CViewBase::DestroyWindow() {
     m_state = State::Destroyed;
 }
 
+namespace {
+
+QEvent::Type PaintRequestType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
 void CViewBase::Invalidate() {
-    requestUpdate();
+    // The paint follows as soon as the events already waiting have been handled, as a
+    // window system's paint message does. requestUpdate would first wait out an idle
+    // time of several milliseconds, a large share of a frame while the user drags.
+    if (!m_paintPending) {
+        m_paintPending = true;
+        QCoreApplication::postEvent(this, new QEvent(PaintRequestType()), Qt::LowEventPriority);
+    }
 }
 
 void CViewBase::SetCapture() {
@@ -77,6 +93,11 @@ void CViewBase::OnRButtonUp(Qt::MouseButtons, QPoint) {}
 void CViewBase::OnMouseMove(Qt::MouseButtons, QPoint) {}
 
 bool CViewBase::event(QEvent* event) {
+    if (event->type() == PaintRequestType()) {
+        m_paintPending = false;
+        Paint();
+        return true;
+    }
     if (event->type() == QEvent::UpdateRequest) {
         Paint();
         return true;

@@ -28,6 +28,8 @@ public:
     void DestroyWindow();
     // Asks for a paint of the whole view; it follows with the next event processing.
     void Invalidate();
+    // True from Invalidate until the paint it asked for has run.
+    bool IsPaintPending() const { return m_paintPending; }
     // Keeps pointer events coming to this view, also outside it, until released.
     void SetCapture();
     void ReleaseCapture();
@@ -66,5 +68,6 @@ private:
     State m_state = State::Constructed;
     QWidget* m_container = nullptr;
     bool m_drawn = false;
+    bool m_paintPending = false;
     std::vector<std::function<void()>> m_afterFirstDraw;
 };

@@ -58,7 +58,7 @@ TEST_F(AppTest, DraggingNinetyPixelsRightShowsOneQuarterTurnAboutY) {
     EXPECT_TRUE(std::equal(g_renderer.m_image.get(),
                            g_renderer.m_image.get() + g_renderer.m_image.size(),
                            expected.renderer.m_image.get()));
-    EXPECT_EQ(ImageMismatches(GrabNextFrame(), expected.renderer), 0);
+    EXPECT_EQ(ImageMismatches(GrabPresentedFrame(), expected.renderer), 0);
 
     // The release ends the drag and renders nothing new.
     QTest::mouseRelease(&View(), Qt::RightButton, {}, {290, 150});

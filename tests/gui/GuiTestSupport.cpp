@@ -268,15 +268,17 @@ void AppTest::RightDrag(QPoint from, const std::vector<QPoint>& moves) {
     QTest::mouseRelease(&View(), Qt::RightButton, {}, moves.empty() ? from : moves.back());
 }
 
-QImage AppTest::GrabNextFrame() {
-    const int before = View().PresentedFrames();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return View().PresentedFrames() > before; }, kWaitMs));
+QImage AppTest::GrabPresentedFrame() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().IsPaintPending(); }, kWaitMs));
     return View().screen()->grabWindow(View().winId()).toImage();
 }
 
 QImage AppTest::RepaintAndGrab() {
+    const int before = View().PresentedFrames();
     View().Invalidate();
-    return GrabNextFrame();
+    EXPECT_TRUE(View().IsPaintPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View().PresentedFrames() > before; }, kWaitMs));
+    return GrabPresentedFrame();
 }
 
 QString AppTest::SampleVolume() const {

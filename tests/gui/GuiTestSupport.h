@@ -107,8 +107,9 @@ protected:
     // the last.
     void RightDrag(QPoint from, const std::vector<QPoint>& moves);
 
-    // Waits for the view to present a frame after the current one, then grabs it.
-    QImage GrabNextFrame();
+    // Waits until the paint the view was asked for (if any) has run, then grabs what
+    // the view shows.
+    QImage GrabPresentedFrame();
     // Asks the view for a paint and grabs it.
     QImage RepaintAndGrab();
 
