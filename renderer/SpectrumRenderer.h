@@ -54,7 +54,9 @@ public:
     void SetWisdomPath(std::filesystem::path path);
 
     // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
-    // when it is 0. Does nothing when no complete volume is loaded.
+    // when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
+    // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
+    // the mirrored conjugate of the other half.
     void RenderSlice();
     void ShiftSlice();
     void TransformSlice();
