@@ -223,4 +223,46 @@ TEST(ParallelRender, ThreadCountCanChangeWhileAVolumeIsLoaded) {
     }
 }
 
+// While the exposure is being chosen the image is formed with the previous choice; it
+// must come out as if converted after the choice, whether the previous choice is
+// chosen again (a volume opened again) or not (a brighter volume opened next).
+TEST(ParallelRender, ImageFollowsTheExposureChosenWhateverCameBefore) {
+    TempDir folder;
+    auto ball = [](int brightness) {
+        return [brightness](int x, int y, int z) {
+            const int r2 = (x - 8) * (x - 8) + (y - 8) * (y - 8) + (z - 8) * (z - 8);
+            return static_cast<std::int16_t>(r2 < 30 ? brightness : 0);
+        };
+    };
+    const auto dim = WriteVolume(folder / "dim.dat", 16, 16, 16, ball(400));
+    const auto bright = WriteVolume(folder / "bright.dat", 16, 16, 16, ball(9000));
+    CSpectrumRenderer renderer;
+    std::int32_t dimExposure = 0;
+    for (const auto& volume : {dim, dim, bright, dim}) {
+        renderer.ResetView();
+        renderer.RotateY(20.0f);
+        renderer.ReleaseSpectrum();
+        g_exposureShift = 0;
+        renderer.LoadVolume(volume);
+        renderer.RenderSlice();
+        if (volume == dim) {
+            if (dimExposure == 0) {
+                dimExposure = g_exposureShift;
+            }
+            EXPECT_EQ(g_exposureShift, dimExposure);
+        } else {
+            EXPECT_GT(g_exposureShift, dimExposure);
+        }
+        const auto n = static_cast<std::size_t>(renderer.m_imageWidth);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < n; ++j) {
+                ASSERT_EQ(renderer.m_image[3 * (j * n + i)],
+                          GreyValue(renderer.m_slice[i * n + j].re, g_exposureShift))
+                    << volume.filename() << " pixel " << i << "," << j;
+            }
+        }
+    }
+    EXPECT_GT(dimExposure, 0);
+}
+
 } // namespace
