@@ -8,7 +8,8 @@
 // edge, multiplying sample (i, j) by (-1)^(i+j) before the transform and result (i, j)
 // by the same after it gives the swapped result, without two passes over the slice.
 // Sampling, transform and grey conversion are shared out over the worker pool in
-// fixed tiles; every sample is computed exactly as a single loop computes it.
+// fixed tiles, and which samples are mirrored depends on the view alone, so the image
+// does not depend on the number of threads.
 
 #include "renderer/SpectrumRenderer.h"
 
@@ -275,13 +276,12 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     const int tilesAcross = width / tileW;
     if (!mirrored) {
         const int tileH = std::min(kSampleTile, height);
-        m_pool.ForEach(static_cast<std::size_t>(tilesAcross) *
-                           static_cast<std::size_t>(height / tileH),
-                       [&](std::size_t item, int) {
-                           sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
-                                       static_cast<int>(item) / tilesAcross * tileH, tileW,
-                                       tileH, false);
-                       });
+        m_pool.ForEach(
+            static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(height / tileH),
+            [&](std::size_t item, int) {
+                sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
+                            static_cast<int>(item) / tilesAcross * tileH, tileW, tileH, false);
+            });
         return;
     }
     // Rows 0 .. height/2 - 1 in blocks, each also filling its mirror image in rows
@@ -291,21 +291,19 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     const int tileH = std::min(kSampleTile, half);
     const std::size_t lowerBlocks =
         static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(half / tileH);
-    m_pool.ForEach(lowerBlocks + static_cast<std::size_t>(tilesAcross) + 1,
-                   [&](std::size_t item, int) {
-                       if (item < lowerBlocks) {
-                           sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
-                                       static_cast<int>(item) / tilesAcross * tileH, tileW,
-                                       tileH, true);
-                       } else if (item < lowerBlocks + static_cast<std::size_t>(tilesAcross)) {
-                           sampleBlock(static_cast<int>(item - lowerBlocks) * tileW, half, tileW,
-                                       1, false);
-                       } else {
-                           for (int j = half + 1; j < height; ++j) {
-                               store(0, j, sampler.Sum(sampler.Taps(0, j, weights)));
-                           }
-                       }
-                   });
+    m_pool.ForEach(
+        lowerBlocks + static_cast<std::size_t>(tilesAcross) + 1, [&](std::size_t item, int) {
+            if (item < lowerBlocks) {
+                sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
+                            static_cast<int>(item) / tilesAcross * tileH, tileW, tileH, true);
+            } else if (item < lowerBlocks + static_cast<std::size_t>(tilesAcross)) {
+                sampleBlock(static_cast<int>(item - lowerBlocks) * tileW, half, tileW, 1, false);
+            } else {
+                for (int j = half + 1; j < height; ++j) {
+                    store(0, j, sampler.Sum(sampler.Taps(0, j, weights)));
+                }
+            }
+        });
 }
 
 void CSpectrumRenderer::FormImage() {
