@@ -1,5 +1,7 @@
-// Workers spin briefly after a job before they sleep: a render is a few jobs in quick
-// succession, and waking a sleeping thread costs more than the short jobs themselves.
+// Workers keep looking for the next job for a while after one before they sleep: a
+// render is a few jobs in quick succession, renders follow each other a few
+// milliseconds apart while the user turns the view, and waking a sleeping thread costs
+// more than the short jobs themselves.
 // The thread that submits a job works on it and then spins until every item is done.
 
 #include "renderer/WorkerPool.h"
@@ -7,6 +9,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -15,6 +18,7 @@ namespace {
 // runs close to its address-space limit should not lose it to idle stacks.
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
 constexpr int kSpinRounds = 8000;
+constexpr std::chrono::milliseconds kStayAwake{20};
 
 void CpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -167,6 +171,15 @@ void WorkerPool::WorkerLoop(int worker) {
             if (!changed) {
                 CpuRelax();
             }
+        }
+        // A turning view renders at every mouse move, a few milliseconds apart, and a
+        // sleeping thread takes longer to wake than the render's jobs take to run. So
+        // keep looking for a while longer, giving the core to anything else that wants
+        // it at every look.
+        const auto awakeUntil = std::chrono::steady_clock::now() + kStayAwake;
+        while (!changed && std::chrono::steady_clock::now() < awakeUntil) {
+            sched_yield();
+            changed = m_generation.load(std::memory_order_acquire) != seen;
         }
         if (!changed) {
             std::unique_lock lock(m_mutex);

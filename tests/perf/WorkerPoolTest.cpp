@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +66,30 @@ TEST(WorkerPool, ThreadCountChangesBetweenJobs) {
         EXPECT_EQ(sum.load(), 4950) << threads << " threads";
         EXPECT_GE(pool.ThreadCount(), 1);
     }
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Workers stay awake for a short while after a job, so that the renders of a drag
+// find them ready, but a pool with nothing to do must not keep the cores busy.
+TEST(WorkerPool, IdleWorkersGoToSleep) {
+    WorkerPool pool;
+    pool.SetThreadCount(4);
+    std::atomic<int> count{0};
+    pool.ForEach(64, [&](std::size_t, int) { ++count; });
+    ASSERT_EQ(count.load(), 64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Three workers kept spinning would use about 0.9 s of processor time here.
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
 }
 
 } // namespace
