@@ -41,44 +41,40 @@ void CSpectrumRenderer::RenderSlice() {
         return;
     }
     SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
-    const auto width = static_cast<std::size_t>(m_imageWidth);
-    std::uint8_t* image = m_image.get();
-    if (g_exposureShift != 0) {
-        // Every later image: each pixel is converted as soon as its value is stored.
-        const std::int32_t exposureShift = g_exposureShift;
-        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
-                                 [=](int, std::size_t i, std::size_t j, float real) {
-                                     std::uint8_t* pixel = image + 3 * (j * width + i);
-                                     pixel[0] = pixel[1] = pixel[2] =
-                                         GreyValue(real, exposureShift);
-                                 });
-        return;
-    }
-    // The exposure needs the brightest value of all of the slice before any pixel can
-    // be converted. The largest value does not depend on the order of the search, so
-    // each worker keeps its own as it stores its results. Meanwhile the pixels are
-    // converted with the exposure chosen last time, which a turning view usually
-    // chooses again (an exposure of 0 is chosen at every image); only when the choice
-    // differs is the image converted a second time.
+    // Each pixel is converted as soon as its value is stored. While the exposure is
+    // being chosen, it needs the brightest value of all of the slice first; the pixels
+    // are then converted with the exposure chosen last time, which a turning view
+    // usually chooses again (an exposure of 0 is chosen at every image), and only when
+    // the choice differs is the image converted a second time. The largest value does
+    // not depend on the order of the search, so each worker keeps its own.
+    const bool choosing = g_exposureShift == 0;
+    const std::int32_t exposureShift = choosing ? m_lastChosenExposure : g_exposureShift;
     struct alignas(64) Brightest {
         float value = 0.0f;
     };
-    std::vector<Brightest> brightest(static_cast<std::size_t>(m_pool.ThreadCount()));
-    const std::int32_t guess = m_lastChosenExposure;
+    std::vector<Brightest> brightest(choosing ? static_cast<std::size_t>(m_pool.ThreadCount()) : 0);
+    const auto width = static_cast<std::size_t>(m_imageWidth);
+    std::uint8_t* image = m_image.get();
     m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
                              [&](int worker, std::size_t i, std::size_t j, float real) {
-                                 float& value = brightest[static_cast<std::size_t>(worker)].value;
-                                 value = std::max(value, real);
+                                 if (choosing) {
+                                     float& value =
+                                         brightest[static_cast<std::size_t>(worker)].value;
+                                     value = std::max(value, real);
+                                 }
                                  std::uint8_t* pixel = image + 3 * (j * width + i);
-                                 pixel[0] = pixel[1] = pixel[2] = GreyValue(real, guess);
+                                 pixel[0] = pixel[1] = pixel[2] = GreyValue(real, exposureShift);
                              });
+    if (!choosing) {
+        return;
+    }
     float overall = 0.0f;
     for (const Brightest& each : brightest) {
         overall = std::max(overall, each.value);
     }
     g_exposureShift = ChooseExposureShift(overall);
     m_lastChosenExposure = g_exposureShift;
-    if (g_exposureShift != guess) {
+    if (g_exposureShift != exposureShift) {
         FormImage();
     }
 }

@@ -37,12 +37,31 @@ struct TrilinearSampler {
     std::size_t ny, nz;
     const Complex* spectrum;
 
-    // Sample position, integer parts and fractions exactly as the view defines them.
-    template <typename Weights> SampleTaps Taps(int i, int j, Weights&& weights) const {
+    // The position of sample (i, j) in the spectrum, exactly as the view defines it.
+    void Position(int i, int j, float p[3]) const {
         const float r = static_cast<float>(j) - hh;
         const float s = static_cast<float>(i) - hw;
-        const float p[3] = {(cx + r * v.x) + s * u.x, (cy + r * v.y) + s * u.y,
-                            (cz + r * v.z) + s * u.z};
+        p[0] = (cx + r * v.x) + s * u.x;
+        p[1] = (cy + r * v.y) + s * u.y;
+        p[2] = (cz + r * v.z) + s * u.z;
+    }
+
+    // True when sample (i, j) lies within [0, E] on every axis of extent E.
+    bool InsideCube(int i, int j) const {
+        float p[3];
+        Position(i, j, p);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(p[axis] >= 0.0f && p[axis] <= static_cast<float>(extents[axis]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Integer parts and fractions of the position exactly as the view defines them.
+    template <typename Weights> SampleTaps Taps(int i, int j, Weights&& weights) const {
+        float p[3];
+        Position(i, j, p);
         std::size_t cell[3][2];
         float w[3][AxisTaps::kMaxTaps];
         for (int axis = 0; axis < 3; ++axis) {
@@ -140,23 +159,11 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     // within [0, N] on every axis (truncation toward zero breaks it below 0), so
     // samples outside that are taken from the spectrum as usual.
     const bool mirrored = width == height && width >= 2 && width % 2 == 0;
-    auto insideCube = [&](int i, int j) {
-        const float r = static_cast<float>(j) - sampler.hh;
-        const float s = static_cast<float>(i) - sampler.hw;
-        const float p[3] = {(sampler.cx + r * v.x) + s * u.x, (sampler.cy + r * v.y) + s * u.y,
-                            (sampler.cz + r * v.z) + s * u.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!(p[axis] >= 0.0f && p[axis] <= static_cast<float>(sampler.extents[axis]))) {
-                return false;
-            }
-        }
-        return true;
-    };
     auto mirror = [&](int i, int j) {
         // (i, j) has been stored; (width - i, height - j) has the same sign.
         const int ti = width - i;
         const int tj = height - j;
-        if (insideCube(ti, tj)) {
+        if (sampler.InsideCube(ti, tj)) {
             const Complex& source =
                 slice[static_cast<std::size_t>(i) * column + static_cast<std::size_t>(j)];
             Complex& target =
