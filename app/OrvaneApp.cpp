@@ -10,6 +10,7 @@
 #include "framework/WaitCursor.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
+#include "renderer/support/WisdomLocation.h"
 #include "view/OrvaneView.h"
 
 #include <QCoreApplication>
@@ -97,9 +98,7 @@ void COrvaneApp::ConfigureRenderer() {
     QSettings settings;
     const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
     g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
-    const QString folder = QFileInfo(settings.fileName()).absolutePath();
-    g_renderer.SetWisdomPath(
-        std::filesystem::path((folder + QStringLiteral("/orvane-fftw-wisdom")).toStdString()));
+    g_renderer.SetWisdomPath(DefaultWisdomPath());
 }
 
 void COrvaneApp::OnAppAbout() {
@@ -118,9 +117,6 @@ void COrvaneApp::OnFileOpen() {
 
 bool COrvaneApp::OpenDocumentFile(const QString& path) {
     g_noVolume = false;
-    g_renderer.ResetView();
-    g_renderer.ReleaseSpectrum();
-    g_exposureShift = 0;
 
     bool loaded = false;
     QString failure;
@@ -130,8 +126,7 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
                                          .arg(QFileInfo(path).fileName()));
         try {
-            g_renderer.LoadVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
-            g_renderer.RenderSlice();
+            g_renderer.OpenVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
             g_renderer.DrawImage();
             loaded = true;
         } catch (const VolumeLoadError& error) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renderer/WorkerPool.h"
+#include "renderer/support/WorkerPool.h"
 #include "util/Vec3.h"
 
 #include <cstdint>

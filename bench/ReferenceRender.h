@@ -1,8 +1,8 @@
 #pragma once
 
-#include "renderer/AlignedArray.h"
+#include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
-#include "renderer/FftPlan.h"
+#include "renderer/support/FftPlan.h"
 #include "renderer/SpectrumRenderer.h"
 
 #include <cstdint>

@@ -109,7 +109,7 @@ void RenderSliceBench(benchmark::State& state) {
     const bool oblique = state.range(2) != 0;
     auto renderer = LoadedRenderer(n, threads);
     SetView(*renderer, oblique);
-    g_exposureShift = 0;
+    renderer->ChooseExposureAgain();
     renderer->RenderSlice();
     for (auto _ : state) {
         renderer->RenderSlice();

@@ -3,7 +3,7 @@
 
 #include "cli/ImageOutput.h"
 #include "cli/RenderOptions.h"
-#include "cli/WisdomLocation.h"
+#include "renderer/support/WisdomLocation.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 
@@ -52,15 +52,9 @@ int Run(const RenderOptions& options) {
     CSpectrumRenderer& renderer = g_renderer;
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.ResetView();
-    renderer.ReleaseSpectrum();
-    g_exposureShift = 0;
-    renderer.LoadVolume(options.volume);
-    renderer.RenderSlice();
+    renderer.OpenVolume(options.volume);
     for (const DragStep& step : options.drags) {
-        renderer.RotateY(step.dx);
-        renderer.RotateX(step.dy);
-        renderer.RenderSlice();
+        renderer.Turn(step.dx, step.dy);
     }
     WriteGreyPng(options.pngOut, GreyRowsTopFirst(renderer), renderer.m_imageWidth,
                  renderer.m_imageHeight);

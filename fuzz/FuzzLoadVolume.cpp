@@ -120,11 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The File Open sequence, on the one renderer, so that every load also replaces
     // whatever the previous input left.
     CSpectrumRenderer& renderer = g_renderer;
-    renderer.ResetView();
-    renderer.ReleaseSpectrum();
-    g_exposureShift = 0;
     try {
-        renderer.LoadVolume(g_inputPath);
+        renderer.OpenVolume(g_inputPath);
     } catch (const VolumeLoadError& error) {
         if (renderer.HasVolume()) {
             Fail("a failed load left a volume behind");
@@ -138,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!renderer.HasVolume()) {
         Fail("a successful load left no volume");
     }
-    renderer.RenderSlice();
 
     const std::size_t voxelEnd = static_cast<std::size_t>(
         VolumeHeader{renderer.m_dimX, renderer.m_dimY, renderer.m_dimZ}.RequiredFileBytes());
@@ -148,8 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         turnY = static_cast<float>(static_cast<std::int8_t>(data[voxelEnd]));
         turnX = static_cast<float>(static_cast<std::int8_t>(data[voxelEnd + 1]));
     }
-    renderer.RotateY(turnY);
-    renderer.RotateX(turnX);
-    renderer.RenderSlice();
+    renderer.Turn(turnY, turnX);
     return 0;
 }

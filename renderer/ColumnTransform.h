@@ -1,9 +1,9 @@
 #pragma once
 
-#include "renderer/AlignedArray.h"
+#include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
-#include "renderer/FftPlan.h"
-#include "renderer/StreamingStore.h"
+#include "renderer/support/FftPlan.h"
+#include "renderer/support/StreamingStore.h"
 
 #include <cstddef>
 

@@ -8,7 +8,7 @@
 
 #include "renderer/SpectrumRenderer.h"
 
-#include "renderer/StreamingStore.h"
+#include "renderer/support/StreamingStore.h"
 #include "renderer/VolumeFile.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 
 #include "renderer/SpectrumRenderer.h"
 
-#include "renderer/HugePages.h"
+#include "renderer/support/HugePages.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeTransform.h"
@@ -92,40 +92,4 @@ void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransfor
     if (!m_wisdomPath.empty()) {
         FftPlan::ExportWisdom(m_wisdomPath);
     }
-}
-
-void CSpectrumRenderer::ShiftVolume() {
-    const int hx = m_nx / 2;
-    const int hy = m_ny / 2;
-    const int hz = m_nz / 2;
-    const auto ny = static_cast<std::size_t>(m_ny);
-    const auto nz = static_cast<std::size_t>(m_nz);
-    for (int k = 0; k < hz; ++k) {
-        const auto k2 = static_cast<std::size_t>((k + hz) % m_nz);
-        for (int j = 0; j < m_ny; ++j) {
-            const auto j2 = static_cast<std::size_t>((j + hy) % m_ny);
-            for (int i = 0; i < m_nx; ++i) {
-                const auto i2 = static_cast<std::size_t>((i + hx) % m_nx);
-                const std::size_t a =
-                    (static_cast<std::size_t>(i) * ny + static_cast<std::size_t>(j)) * nz +
-                    static_cast<std::size_t>(k);
-                const std::size_t b = (i2 * ny + j2) * nz + k2;
-                std::swap(m_spectrum[a], m_spectrum[b]);
-            }
-        }
-    }
-}
-
-void CSpectrumRenderer::TransformVolume() {
-    m_volumePlan = FftPlan::Forward3D(m_nx, m_ny, m_nz, m_spectrum.get());
-    m_volumePlan.Execute(m_spectrum.get());
-
-    const std::int32_t cells = m_nx * m_ny * m_nz;
-    const auto scale = static_cast<float>(1.0 / cells);
-    const auto count = static_cast<std::size_t>(cells);
-    for (std::size_t i = 0; i < count; ++i) {
-        m_spectrum[i].re = static_cast<float>(static_cast<double>(m_spectrum[i].re) * scale);
-        m_spectrum[i].im = static_cast<float>(static_cast<double>(m_spectrum[i].im) * scale);
-    }
-    m_volumePlan.Reset();
 }

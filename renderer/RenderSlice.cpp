@@ -99,23 +99,3 @@ void CSpectrumRenderer::FormImage() {
         }
     });
 }
-
-void CSpectrumRenderer::ShiftSlice() {
-    const int halfWidth = m_imageWidth / 2;
-    const int halfHeight = m_imageHeight / 2;
-    const auto height = static_cast<std::size_t>(m_imageHeight);
-    for (int j = 0; j < halfHeight; ++j) {
-        const auto j2 = static_cast<std::size_t>((j + halfHeight) % m_imageHeight);
-        for (int i = 0; i < m_imageWidth; ++i) {
-            const auto i2 = static_cast<std::size_t>((i + halfWidth) % m_imageWidth);
-            std::swap(m_slice[static_cast<std::size_t>(i) * height + static_cast<std::size_t>(j)],
-                      m_slice[i2 * height + j2]);
-        }
-    }
-}
-
-void CSpectrumRenderer::TransformSlice() {
-    if (m_sliceTransform.IsPlanned()) {
-        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, false);
-    }
-}

@@ -2,8 +2,8 @@
 
 #include "renderer/ColumnTransform.h"
 #include "renderer/Complex.h"
-#include "renderer/FftPlan.h"
-#include "renderer/WorkerPool.h"
+#include "renderer/support/FftPlan.h"
+#include "renderer/support/WorkerPool.h"
 
 #include <cstddef>
 

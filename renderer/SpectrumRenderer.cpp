@@ -19,6 +19,24 @@ void CSpectrumRenderer::ResetView() {
     m_zEnd.Set(-1.3f, 0.7f, 0.2f);
 }
 
+void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
+    ResetView();
+    ReleaseSpectrum();
+    ChooseExposureAgain();
+    LoadVolume(path);
+    RenderSlice();
+}
+
+void CSpectrumRenderer::Turn(float dx, float dy) {
+    RotateY(dx);
+    RotateX(dy);
+    RenderSlice();
+}
+
+void CSpectrumRenderer::ChooseExposureAgain() noexcept {
+    g_exposureShift = 0;
+}
+
 bool CSpectrumRenderer::HasVolume() const noexcept {
     return m_spectrum && m_slice && m_image && m_slicePlan && m_sliceTransform.IsPlanned() &&
            m_imageWidth > 0 && m_imageHeight > 0;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "renderer/AlignedArray.h"
+#include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
-#include "renderer/FftPlan.h"
+#include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
-#include "renderer/WorkerPool.h"
+#include "renderer/support/WorkerPool.h"
 #include "util/Vec3.h"
 
 #include <cstdint>
@@ -32,6 +32,15 @@ public:
     // Throws VolumeLoadError (the file's path and a message for the user); the renderer
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
+    // File Open's steps in order: the default view frame, the old spectrum released, the
+    // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
+    // what LoadVolume throws; the renderer then holds no volume.
+    void OpenVolume(const std::filesystem::path& path);
+    // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
+    // about x, and forms the new image. Does no more than turn on an empty renderer.
+    void Turn(float dx, float dy);
+    // Makes the next RenderSlice choose g_exposureShift from its own image.
+    void ChooseExposureAgain() noexcept;
     void ShiftVolume();
     void TransformVolume();
     void ResetView();

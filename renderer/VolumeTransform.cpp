@@ -1,6 +1,6 @@
 #include "renderer/VolumeTransform.h"
 
-#include "renderer/AlignedArray.h"
+#include "renderer/support/AlignedArray.h"
 
 #include <fftw3.h>
 

@@ -2,8 +2,8 @@
 
 #include "renderer/ColumnTransform.h"
 #include "renderer/Complex.h"
-#include "renderer/FftPlan.h"
-#include "renderer/WorkerPool.h"
+#include "renderer/support/FftPlan.h"
+#include "renderer/support/WorkerPool.h"
 
 // The unnormalised forward 3-D transform of an n-cube (element (i, j, k) at
 // (i * n + j) * n + k) in place, organised so that planning stays short: a 2-D

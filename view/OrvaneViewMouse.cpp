@@ -31,10 +31,9 @@ void COrvaneView::OnMouseMove(Qt::MouseButtons buttons, QPoint point) {
     // The buttons are not consulted: a drag lasts until the right button's release
     // reaches the view.
     if (m_dragging) {
-        g_renderer.RotateY(static_cast<float>(point.x() - m_lastPoint.x()));
-        g_renderer.RotateX(static_cast<float>(point.y() - m_lastPoint.y()));
+        g_renderer.Turn(static_cast<float>(point.x() - m_lastPoint.x()),
+                        static_cast<float>(point.y() - m_lastPoint.y()));
         m_lastPoint = point;
-        g_renderer.RenderSlice();
         g_renderer.DrawImage();
         Invalidate();
     }

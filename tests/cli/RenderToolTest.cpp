@@ -88,15 +88,9 @@ std::int16_t Lumpy(int x, int y, int z) {
 // Renders as the tool does, in-process, for comparison.
 void RenderInProcess(CSpectrumRenderer& renderer, const std::filesystem::path& volume,
                      const std::vector<std::pair<float, float>>& drags) {
-    renderer.ResetView();
-    renderer.ReleaseSpectrum();
-    g_exposureShift = 0;
-    renderer.LoadVolume(volume);
-    renderer.RenderSlice();
+    renderer.OpenVolume(volume);
     for (auto [dx, dy] : drags) {
-        renderer.RotateY(dx);
-        renderer.RotateX(dy);
-        renderer.RenderSlice();
+        renderer.Turn(dx, dy);
     }
 }
 

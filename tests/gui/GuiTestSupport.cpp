@@ -156,7 +156,7 @@ void AppTest::SetUp() {
 
 void AppTest::ResetProcessState() {
     g_noVolume = true;
-    g_exposureShift = 0;
+    g_renderer.ChooseExposureAgain();
     g_renderer.ResetView();
     COrvaneView::SetFaultsForNewViews({});
 }

@@ -133,7 +133,7 @@ protected:
         renderer.SetThreadCount(threads);
         renderer.ResetView();
         renderer.ReleaseSpectrum();
-        g_exposureShift = 0;
+        renderer.ChooseExposureAgain();
         renderer.LoadVolume(s_volume);
         std::vector<std::vector<std::uint8_t>> bytes;
         for (const View& view : kViews) {
@@ -159,7 +159,7 @@ std::filesystem::path ParallelRenderTest::s_volume;
 TEST_P(ParallelRenderTest, MatchesThePlainViewWithinRounding) {
     CSpectrumRenderer renderer;
     renderer.SetThreadCount(GetParam());
-    g_exposureShift = 0;
+    renderer.ChooseExposureAgain();
     renderer.LoadVolume(s_volume);
     ASSERT_EQ(renderer.m_imageWidth, 32);
     for (const View& view : kViews) {
@@ -209,7 +209,7 @@ TEST(ParallelRender, ThreadCountCanChangeWhileAVolumeIsLoaded) {
     });
     CSpectrumRenderer renderer;
     renderer.SetThreadCount(1);
-    g_exposureShift = 0;
+    renderer.ChooseExposureAgain();
     renderer.LoadVolume(volume);
     renderer.RotateY(25.0f);
     renderer.RenderSlice();
@@ -242,7 +242,7 @@ TEST(ParallelRender, ImageFollowsTheExposureChosenWhateverCameBefore) {
         renderer.ResetView();
         renderer.RotateY(20.0f);
         renderer.ReleaseSpectrum();
-        g_exposureShift = 0;
+        renderer.ChooseExposureAgain();
         renderer.LoadVolume(volume);
         renderer.RenderSlice();
         if (volume == dim) {

@@ -1,7 +1,7 @@
 // orvane-render's --threads and where it keeps the transforms' wisdom.
 
 #include "cli/RenderOptions.h"
-#include "cli/WisdomLocation.h"
+#include "renderer/support/WisdomLocation.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>

@@ -57,9 +57,7 @@ TEST(Wisdom, ABrokenOrUnwritableFileOnlyCostsPlanning) {
     for (const auto& wisdom : {folder / "garbage", folder / "occupied"}) {
         CSpectrumRenderer renderer;
         renderer.SetWisdomPath(wisdom);
-        g_exposureShift = 0;
-        renderer.LoadVolume(volume);
-        renderer.RenderSlice();
+        renderer.OpenVolume(volume);
         EXPECT_TRUE(renderer.HasVolume()) << wisdom;
         EXPECT_NE(g_exposureShift, 0) << wisdom;
     }

@@ -1,4 +1,4 @@
-#include "renderer/WorkerPool.h"
+#include "renderer/support/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

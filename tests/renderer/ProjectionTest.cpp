@@ -68,7 +68,7 @@ TEST_P(AxisViewTest, ImageIsTheDirectProjectionDividedByN) {
     TempDir dir;
     const VoxelFunction voxel = RandomVoxels(11);
     CSpectrumRenderer renderer;
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "v.dat", c.dimX, c.dimY, c.dimZ, voxel));
+    renderer.OpenVolume(WriteVolume(dir / "v.dat", c.dimX, c.dimY, c.dimZ, voxel));
     c.turn(renderer);
     renderer.RenderSlice();
 
@@ -135,9 +135,9 @@ TEST(ObliqueViewTest, SmoothBlobMatchesASpatialRaySum) {
     };
     TempDir dir;
     CSpectrumRenderer renderer;
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "blob.dat", n, n, n, [&](int x, int y, int z) {
-                         return static_cast<std::int16_t>(std::lround(blob(x, y, z)));
-                     }));
+    renderer.OpenVolume(WriteVolume(dir / "blob.dat", n, n, n, [&](int x, int y, int z) {
+        return static_cast<std::int16_t>(std::lround(blob(x, y, z)));
+    }));
     renderer.RotateY(35.0f);
     renderer.RotateX(-25.0f);
     renderer.RenderSlice();
@@ -227,8 +227,8 @@ TEST(ExposureTest, GreyValueShiftsByOneLessThanTheExponentAndClamps) {
 TEST(ExposureTest, ConstantVolumeOf700IsWhiteWithExponent2) {
     TempDir dir;
     CSpectrumRenderer renderer;
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "700.dat", 4, 4, 4,
-                                           [](int, int, int) { return std::int16_t{700}; }));
+    renderer.OpenVolume(
+        WriteVolume(dir / "700.dat", 4, 4, 4, [](int, int, int) { return std::int16_t{700}; }));
     EXPECT_EQ(g_exposureShift, 2);
     for (std::size_t k = 0; k < renderer.m_image.size(); ++k) {
         ASSERT_EQ(renderer.m_image[k], 255) << k;
@@ -241,9 +241,9 @@ TEST(ExposureTest, ConstantVolumeOf700IsWhiteWithExponent2) {
 TEST(ExposureTest, KeptAcrossTurnsAndChosenAgainAfterReset) {
     TempDir dir;
     CSpectrumRenderer renderer;
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "ramp.dat", 8, 8, 8, [](int x, int y, int) {
-                         return static_cast<std::int16_t>(100 * (x + y));
-                     }));
+    renderer.OpenVolume(WriteVolume(dir / "ramp.dat", 8, 8, 8, [](int x, int y, int) {
+        return static_cast<std::int16_t>(100 * (x + y));
+    }));
     const std::int32_t chosen = g_exposureShift;
     ASSERT_NE(chosen, 0);
     renderer.RotateY(40.0f);
@@ -251,8 +251,8 @@ TEST(ExposureTest, KeptAcrossTurnsAndChosenAgainAfterReset) {
     EXPECT_EQ(g_exposureShift, chosen);
 
     // A dimmer volume opened next chooses its own exponent.
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "dim.dat", 8, 8, 8,
-                                           [](int, int, int) { return std::int16_t{3}; }));
+    renderer.OpenVolume(
+        WriteVolume(dir / "dim.dat", 8, 8, 8, [](int, int, int) { return std::int16_t{3}; }));
     EXPECT_EQ(g_exposureShift, ChooseExposureShift(3.0f));
 }
 
@@ -261,8 +261,8 @@ TEST(ExposureTest, ExponentThatComesOutZeroIsChosenAgainNextRender) {
     CSpectrumRenderer renderer;
     // A 4 x 4 x 1 slab of 800 in a 4-cube: seen along z every pixel is 200 (8 bits,
     // exponent 0, so grey 200 * 2 clamps to white); seen along x the edge is 800.
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "slab.dat", 4, 4, 1,
-                                           [](int, int, int) { return std::int16_t{800}; }));
+    renderer.OpenVolume(
+        WriteVolume(dir / "slab.dat", 4, 4, 1, [](int, int, int) { return std::int16_t{800}; }));
     EXPECT_EQ(g_exposureShift, 0);
     EXPECT_EQ(renderer.m_image[std::size_t{3} * (2 * 4 + 2)], 255);
     renderer.RotateY(90.0f);

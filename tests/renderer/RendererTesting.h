@@ -7,16 +7,6 @@
 #include <cstddef>
 #include <filesystem>
 
-// What File Open does with a chosen file: default frame, no spectrum, exposure to be
-// chosen, load, first image.
-inline void OpenLikeFileOpen(CSpectrumRenderer& renderer, const std::filesystem::path& path) {
-    renderer.ResetView();
-    renderer.ReleaseSpectrum();
-    g_exposureShift = 0;
-    renderer.LoadVolume(path);
-    renderer.RenderSlice();
-}
-
 inline std::size_t SpectrumIndex(const CSpectrumRenderer& r, int i, int j, int k) {
     return (static_cast<std::size_t>(i) * static_cast<std::size_t>(r.m_ny) +
             static_cast<std::size_t>(j)) *

@@ -176,12 +176,11 @@ void ExpectEmpty(const CSpectrumRenderer& renderer) {
 TEST(LoadLifecycleTest, SecondSmallerLoadReplacesEveryBuffer) {
     TempDir dir;
     CSpectrumRenderer renderer;
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "big.dat", 16, 16, 16, [](int x, int, int) {
-                         return static_cast<std::int16_t>(x);
-                     }));
+    renderer.OpenVolume(WriteVolume(dir / "big.dat", 16, 16, 16,
+                                    [](int x, int, int) { return static_cast<std::int16_t>(x); }));
     ASSERT_EQ(renderer.m_nx, 16);
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "small.dat", 3, 4, 2,
-                                           [](int, int, int) { return std::int16_t{5}; }));
+    renderer.OpenVolume(
+        WriteVolume(dir / "small.dat", 3, 4, 2, [](int, int, int) { return std::int16_t{5}; }));
     EXPECT_TRUE(renderer.HasVolume());
     EXPECT_EQ(renderer.m_dimX, 3);
     EXPECT_EQ(renderer.m_dimY, 4);
@@ -230,8 +229,8 @@ TEST_P(MalformedFileTest, FailsWithItsMessageAndLeavesNoVolume) {
     const MalformedCase& c = GetParam();
     TempDir dir;
     CSpectrumRenderer renderer;
-    OpenLikeFileOpen(renderer, WriteVolume(dir / "good.dat", 8, 8, 8,
-                                           [](int, int, int) { return std::int16_t{1}; }));
+    renderer.OpenVolume(
+        WriteVolume(dir / "good.dat", 8, 8, 8, [](int, int, int) { return std::int16_t{1}; }));
     ASSERT_TRUE(renderer.HasVolume());
 
     const auto path = dir / c.name;
@@ -249,7 +248,7 @@ TEST_P(MalformedFileTest, FailsWithItsMessageAndLeavesNoVolume) {
     renderer.RotateY(5.0f);
 
     // A good file loads again afterwards.
-    OpenLikeFileOpen(renderer, dir / "good.dat");
+    renderer.OpenVolume(dir / "good.dat");
     EXPECT_TRUE(renderer.HasVolume());
 }
 

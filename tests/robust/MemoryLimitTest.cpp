@@ -3,8 +3,8 @@
 // no volume, and nothing is allocated before the header has been checked. Each case
 // runs in a child process, which takes the limit with it when it ends.
 
-#include "renderer/AlignedArray.h"
-#include "renderer/FftPlan.h"
+#include "renderer/support/AlignedArray.h"
+#include "renderer/support/FftPlan.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/robust/ChildProcess.h"
@@ -70,12 +70,8 @@ std::filesystem::path WriteFullCube(const std::filesystem::path& path, int n) {
 
 // One load in the child, reported on stdout as "loaded N" or "refused: <message>".
 void LoadAndReport(CSpectrumRenderer& renderer, const std::filesystem::path& path) {
-    renderer.ResetView();
-    renderer.ReleaseSpectrum();
-    g_exposureShift = 0;
     try {
-        renderer.LoadVolume(path);
-        renderer.RenderSlice();
+        renderer.OpenVolume(path);
         std::printf("loaded %d\n", renderer.m_imageWidth);
     } catch (const VolumeLoadError& error) {
         std::printf("refused: %s\n", error.what());

@@ -1,4 +1,4 @@
-#include "cli/WisdomLocation.h"
+#include "renderer/support/WisdomLocation.h"
 
 #include <cstdlib>
 

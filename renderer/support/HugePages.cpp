@@ -1,4 +1,4 @@
-#include "renderer/HugePages.h"
+#include "renderer/support/HugePages.h"
 
 #include <sys/mman.h>
 

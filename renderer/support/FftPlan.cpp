@@ -1,7 +1,7 @@
 // FFTW's planner (plan creation and destruction, wisdom) is not thread-safe, so every
 // call into it takes one process-wide lock; executing a plan needs none.
 
-#include "renderer/FftPlan.h"
+#include "renderer/support/FftPlan.h"
 
 #include <fftw3.h>
 

@@ -4,7 +4,7 @@
 // more than the short jobs themselves.
 // The thread that submits a job works on it and then spins until every item is done.
 
-#include "renderer/WorkerPool.h"
+#include "renderer/support/WorkerPool.h"
 
 #include <sched.h>
 
