@@ -116,6 +116,9 @@ void COrvaneApp::OnFileOpen() {
 }
 
 bool COrvaneApp::OpenDocumentFile(const QString& path) {
+    if (View() != nullptr) {
+        View()->CancelDrag();
+    }
     g_noVolume = false;
 
     bool loaded = false;
