@@ -16,7 +16,6 @@
 #include "renderer/Exposure.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -25,14 +24,6 @@ namespace {
 // Rows of the image per item of the grey conversion: eight slice elements are one
 // cache line.
 constexpr std::size_t kImageBand = 8;
-
-Vec3 UnitDirection(const Vec3& from, const Vec3& to) {
-    const float dx = to.x - from.x;
-    const float dy = to.y - from.y;
-    const float dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return Vec3{dx / length, dy / length, dz / length};
-}
 
 } // namespace
 
