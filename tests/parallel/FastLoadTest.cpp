@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,7 +82,12 @@ TEST_P(FastLoadTest, SpectrumMatchesShiftTransformShift) {
 INSTANTIATE_TEST_SUITE_P(OddSizes, FastLoadTest,
                          testing::Values(Extents{1, 1, 1}, Extents{2, 1, 1}, Extents{1, 2, 2},
                                          Extents{3, 5, 7}, Extents{13, 6, 9}, Extents{5, 31, 3},
-                                         Extents{33, 20, 17}));
+                                         Extents{33, 20, 17}),
+                         [](const testing::TestParamInfo<Extents>& param) {
+                             return std::to_string(param.param.x) + "x" +
+                                    std::to_string(param.param.y) + "x" +
+                                    std::to_string(param.param.z);
+                         });
 
 // The spectrum does not depend on the thread count, bit for bit.
 TEST(FastLoad, SpectrumDoesNotDependOnTheThreadCount) {

@@ -155,7 +155,13 @@ TEST_P(ParallelRenderTest, ImageDoesNotDependOnTheThreadCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, AllCores()));
+// Named by count, except the machine's own count, which changes from one machine to
+// the next.
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, AllCores()),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return param.index == 4 ? std::string("AllCores")
+                                                     : std::to_string(param.param);
+                         });
 
 // Changing the thread count with a volume loaded keeps rendering the same image.
 TEST(ParallelRender, ThreadCountCanChangeWhileAVolumeIsLoaded) {

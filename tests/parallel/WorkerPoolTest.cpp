@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,7 +55,11 @@ TEST_P(WorkerPoolTest, RunsEveryItemOnceOnDistinctWorkers) {
 INSTANTIATE_TEST_SUITE_P(Counts, WorkerPoolTest,
                          testing::Values(PoolCase{1, 0}, PoolCase{1, 5}, PoolCase{2, 1},
                                          PoolCase{2, 2}, PoolCase{3, 1000}, PoolCase{7, 3},
-                                         PoolCase{7, 4096}));
+                                         PoolCase{7, 4096}),
+                         [](const testing::TestParamInfo<PoolCase>& param) {
+                             return std::to_string(param.param.threads) + "Threads" +
+                                    std::to_string(param.param.items) + "Items";
+                         });
 
 // Changing the thread count between jobs stops the old workers and starts new ones.
 TEST(WorkerPool, ThreadCountChangesBetweenJobs) {
