@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -12,6 +14,10 @@ struct FilterCase {
     const char* filter;
     QStringList expected;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileFilterTest : public ::testing::TestWithParam<FilterCase> {};
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,10 @@ struct Extents {
     int y;
     int z;
 };
+
+void PrintTo(const Extents& e, std::ostream* os) {
+    *os << e.x << " x " << e.y << " x " << e.z;
+}
 
 std::int16_t Voxel(int x, int y, int z) {
     return static_cast<std::int16_t>(((x * 37 + y * 11 + z * 71) % 201) - 60);

@@ -63,11 +63,6 @@ struct View {
 
 const View kViews[] = {{0.0f, 0.0f}, {30.0f, 20.0f}, {-71.0f, 133.0f}, {45.0f, 45.0f}};
 
-int AllCores() {
-    CSpectrumRenderer probe;
-    return probe.ThreadCount();
-}
-
 class ParallelRenderTest : public testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite() {
@@ -155,11 +150,10 @@ TEST_P(ParallelRenderTest, ImageDoesNotDependOnTheThreadCount) {
     }
 }
 
-// Named by count, except the machine's own count, which changes from one machine to
-// the next.
-INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, AllCores()),
+// A count of 0 is one thread per core, whatever the machine has.
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, 0),
                          [](const testing::TestParamInfo<int>& param) {
-                             return param.index == 4 ? std::string("AllCores")
+                             return param.param == 0 ? std::string("AllCores")
                                                      : std::to_string(param.param);
                          });
 

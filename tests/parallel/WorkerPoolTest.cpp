@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/resource.h>
 
 #include <atomic>
@@ -17,6 +19,10 @@ struct PoolCase {
     int threads;
     std::size_t items;
 };
+
+void PrintTo(const PoolCase& c, std::ostream* os) {
+    *os << c.threads << " threads, " << c.items << " items";
+}
 
 class WorkerPoolTest : public testing::TestWithParam<PoolCase> {};
 

@@ -112,3 +112,7 @@ const std::vector<MalformedVolume>& MalformedVolumes() {
     };
     return volumes;
 }
+
+void PrintTo(const MalformedVolume& volume, std::ostream* os) {
+    *os << volume.label;
+}

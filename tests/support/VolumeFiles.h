@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,3 +51,6 @@ std::string MalformedVolumeMessage(const MalformedVolume& volume, const std::str
 // Too short for a header, shorter than the header announces, and every way an extent
 // can leave 1 .. 512.
 const std::vector<MalformedVolume>& MalformedVolumes();
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const MalformedVolume& volume, std::ostream* os);
