@@ -1,7 +1,7 @@
 // orvane-render on every kind of bad input a user can hand it: one line on stderr
 // that names the file and the problem, a non-zero exit, and no output file.
 
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
