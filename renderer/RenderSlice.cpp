@@ -13,6 +13,7 @@
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/Exposure.h"
 
 #include <algorithm>
@@ -40,7 +41,13 @@ void CSpectrumRenderer::RenderSlice() {
     if (!HasVolume()) {
         return;
     }
-    SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
+    const Vec3 u = UnitDirection(m_eye, m_xEnd);
+    const Vec3 v = UnitDirection(m_eye, m_yEnd);
+    if (m_geometry.IsPlain()) {
+        SampleSlice(u, v, false);
+    } else {
+        SampleSlice(m_geometry.SpectrumStep(u), m_geometry.SpectrumStep(v), m_geometry.IsScaled());
+    }
     // Each pixel is converted as soon as its value is stored. While the exposure is
     // being chosen, it needs the brightest value of all of the slice first; the pixels
     // are then converted with the exposure chosen last time, which a turning view
@@ -87,7 +94,8 @@ void CSpectrumRenderer::FormImage() {
     std::uint8_t* image = m_image.get();
     // Bands of whole image rows: each column of a band is one cache line of the slice,
     // and no two workers write into one line of the image.
-    const std::size_t band = std::min<std::size_t>(kImageBand, height);
+    const auto band =
+        static_cast<std::size_t>(LargestDivisorUpTo(m_imageHeight, static_cast<int>(kImageBand)));
     m_pool.ForEach(height / band, [&](std::size_t item, int) {
         const std::size_t j0 = item * band;
         for (std::size_t i = 0; i < width; ++i) {

@@ -14,10 +14,13 @@ struct AxisTaps {
     float weight[kMaxTaps] = {};
 };
 
-// The cell that tap k reads: (2E + t - k) mod E. Every extent is a power of two and the
-// dividend is not negative (t >= -E), so the remainder is a mask.
+// The cell that tap k reads: (2E + t - k) mod E, for a dividend that is not negative
+// (t >= -E). For an extent that is a power of two the remainder is a mask.
 inline int WrappedTapCell(int truncated, int k, int extent) {
     return (2 * extent + truncated - k) & (extent - 1);
+}
+inline int WrappedTapCellAnyExtent(int truncated, int k, int extent) {
+    return (2 * extent + truncated - k) % extent;
 }
 
 // Requires tapCount <= AxisTaps::kMaxTaps and t >= -E (positions the view frame can
@@ -27,7 +30,9 @@ inline AxisTaps MakeAxisTaps(int truncated, const float* weights, int tapCount, 
     taps.count = tapCount;
     for (int k = -tapCount / 2; k < tapCount / 2; ++k) {
         const int slot = k + tapCount / 2;
-        taps.cell[slot] = WrappedTapCell(truncated, k, extent);
+        taps.cell[slot] = (extent & (extent - 1)) == 0
+                              ? WrappedTapCell(truncated, k, extent)
+                              : WrappedTapCellAnyExtent(truncated, k, extent);
         taps.weight[slot] = weights[slot];
     }
     return taps;
