@@ -1,18 +1,13 @@
 // Sampling of the central slice: for every pixel (i, j), the position
 // centre + (j - H/2) v + (i - W/2) u in the spectrum, interpolated trilinearly from its
-// eight periodic neighbours, times (-1)^(i+j) for the centring swap that follows.
-//
-// Cells wrap with a mask when every extent is a power of two and with a remainder
-// otherwise; the sampler is instantiated for each, so the power-of-two path keeps its
-// mask. When the steps u and v are scaled for the voxel spacing, positions outside the
-// cube [0, N] on some axis are frequencies beyond that axis's Nyquist limit, which the
-// volume does not hold: band-limited sampling gives them 0 instead of wrapping around
-// onto the opposite side of the spectrum.
+// eight periodic neighbours, times (-1)^(i+j) for the centring swap that follows. The
+// sampler is chosen once per slice: masked or remainder wrapping, band-limited or not
+// (see TrilinearSampler.h).
 
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/CubeEdge.h"
-#include "renderer/SliceSampler.h"
+#include "renderer/TrilinearSampler.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,123 +19,6 @@ constexpr int kSampleTile = 16;
 // How many tile rows ahead the sampler asks for its cells: enough misses in flight to
 // cover memory latency, few enough that the lines are still cached when summed.
 constexpr int kRowsAhead = 6;
-
-// The taps of one sample: for each axis two cells and their weights, slot 0 being
-// tap k = -1 (cell t + 1, weight f) and slot 1 tap k = 0 (cell t, weight 1 - f), as the
-// linear weights give them. The weight function is still asked for its tap count; a
-// count other than two would need the general sampler.
-struct SampleTaps {
-    std::size_t row[2][2]; // (x cell * ny + y cell) * nz, by y slot then x slot
-    std::size_t z[2];
-    float wx[2];
-    float wy[2];
-    float wz[2];
-};
-
-// What the sampler needs to know of the spectrum and the view.
-struct SamplerSetup {
-    Vec3 u;
-    Vec3 v;
-    float cx, cy, cz, hw, hh;
-    int extents[3];
-    std::size_t ny, nz;
-    const Complex* spectrum;
-};
-
-template <bool kMaskWrap, bool kBandLimited> struct TrilinearSampler : SamplerSetup {
-    // The position of sample (i, j) in the spectrum, exactly as the view defines it.
-    void Position(int i, int j, float p[3]) const {
-        const float r = static_cast<float>(j) - hh;
-        const float s = static_cast<float>(i) - hw;
-        p[0] = (cx + r * v.x) + s * u.x;
-        p[1] = (cy + r * v.y) + s * u.y;
-        p[2] = (cz + r * v.z) + s * u.z;
-    }
-
-    // True when sample (i, j) lies within [0, E] on every axis of extent E.
-    bool InsideCube(int i, int j) const {
-        float p[3];
-        Position(i, j, p);
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!(p[axis] >= 0.0f && p[axis] <= static_cast<float>(extents[axis]))) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    static int Wrap(int truncated, int k, int extent) {
-        if constexpr (kMaskWrap) {
-            return WrappedTapCell(truncated, k, extent);
-        } else {
-            return WrappedTapCellAnyExtent(truncated, k, extent);
-        }
-    }
-
-    // Integer parts and fractions of the position exactly as the view defines them.
-    template <typename Weights> SampleTaps Taps(int i, int j, Weights&& weights) const {
-        float p[3];
-        Position(i, j, p);
-        std::size_t cell[3][2];
-        float w[3][AxisTaps::kMaxTaps];
-        for (int axis = 0; axis < 3; ++axis) {
-            float position = p[axis];
-            bool outside = false;
-            if constexpr (kBandLimited) {
-                outside = !(position >= 0.0f && position <= static_cast<float>(extents[axis]));
-                position = outside ? 0.0f : position;
-            }
-            const int t = static_cast<int>(position);
-            const float f = position - static_cast<float>(t);
-            [[maybe_unused]] const int count = weights(f, w[axis]);
-            if (outside) {
-                w[axis][0] = w[axis][1] = 0.0f;
-            }
-            cell[axis][0] = static_cast<std::size_t>(Wrap(t, -1, extents[axis]));
-            cell[axis][1] = static_cast<std::size_t>(Wrap(t, 0, extents[axis]));
-        }
-        SampleTaps taps;
-        for (int b = 0; b < 2; ++b) {
-            for (int a = 0; a < 2; ++a) {
-                taps.row[b][a] = (cell[0][a] * ny + cell[1][b]) * nz;
-            }
-        }
-        for (int k = 0; k < 2; ++k) {
-            taps.z[k] = cell[2][k];
-            taps.wx[k] = w[0][k];
-            taps.wy[k] = w[1][k];
-            taps.wz[k] = w[2][k];
-        }
-        return taps;
-    }
-
-    void Prefetch(const SampleTaps& taps) const {
-        for (const auto& rows : taps.row) {
-            for (const std::size_t row : rows) {
-                __builtin_prefetch(spectrum + row + taps.z[0]);
-                __builtin_prefetch(spectrum + row + taps.z[1]);
-            }
-        }
-    }
-
-    // z taps outermost, then y, then x; weights (wz * wy) * wx and sums in double.
-    Complex Sum(const SampleTaps& taps) const {
-        double re = 0.0;
-        double im = 0.0;
-        for (int c = 0; c < 2; ++c) {
-            for (int b = 0; b < 2; ++b) {
-                const double wzy = static_cast<double>(taps.wz[c]) * taps.wy[b];
-                for (int a = 0; a < 2; ++a) {
-                    const double w = wzy * taps.wx[a];
-                    const Complex& cell = spectrum[taps.row[b][a] + taps.z[c]];
-                    re += w * cell.re;
-                    im += w * cell.im;
-                }
-            }
-        }
-        return Complex{static_cast<float>(re), static_cast<float>(im)};
-    }
-};
 
 // The slice to fill and the workers to fill it.
 struct SliceTarget {
@@ -288,12 +166,12 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v, bool bandLimit
     SliceTarget target{m_slice.get(), m_imageWidth, m_imageHeight, m_pool};
     const bool mask = IsPowerOfTwo(m_nx) && IsPowerOfTwo(m_ny) && IsPowerOfTwo(m_nz);
     if (mask && !bandLimited) {
-        SampleInto(TrilinearSampler<true, false>{setup}, weights, target);
+        SampleInto(TrilinearSamplerOf<true, false>{setup}, weights, target);
     } else if (!bandLimited) {
-        SampleInto(TrilinearSampler<false, false>{setup}, weights, target);
+        SampleInto(TrilinearSamplerOf<false, false>{setup}, weights, target);
     } else if (mask) {
-        SampleInto(TrilinearSampler<true, true>{setup}, weights, target);
+        SampleInto(TrilinearSamplerOf<true, true>{setup}, weights, target);
     } else {
-        SampleInto(TrilinearSampler<false, true>{setup}, weights, target);
+        SampleInto(TrilinearSamplerOf<false, true>{setup}, weights, target);
     }
 }

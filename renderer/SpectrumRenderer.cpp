@@ -23,6 +23,9 @@ void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
     ResetView();
     ReleaseSpectrum();
     ChooseExposureAgain();
+    // A window or steps chosen for the last volume mean nothing for the next one.
+    m_contrast.windowed = false;
+    m_contrast.exposureSteps = 0;
     LoadVolume(path);
     RenderSlice();
 }

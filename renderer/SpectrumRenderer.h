@@ -2,15 +2,19 @@
 
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
+#include "renderer/Contrast.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/VolumeGeometry.h"
 #include "renderer/support/WorkerPool.h"
+#include "renderer/ViewPreset.h"
 #include "util/Vec3.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class CubeSource;
 class VolumeFileReader;
@@ -58,6 +62,36 @@ public:
     void ShiftVolume();
     void TransformVolume();
     void ResetView();
+    // The default frame turned to look along the volume's axes as `preset` names
+    // (through the axes SetPresetAxes gave); forms no image.
+    void SetPresetView(ViewPreset preset);
+    // The directions the presets look along; a plain volume's own axes by default.
+    void SetPresetAxes(const PresetAxes& axes) noexcept;
+    // The direction toward the viewer (the frame's third axis) as two angles.
+    ViewAngles ViewDirection() const noexcept;
+
+    // Contrast. Each change forms the image again from the last slice, without
+    // rendering; on an empty renderer it only records the setting. OpenVolume returns
+    // to the exposure rule with no steps and keeps Invert and Adjust on Every View.
+    const DisplayContrast& Contrast() const noexcept { return m_contrast; }
+    // Puts a display window in force. Throws std::invalid_argument unless its ends are
+    // finite and minimum < maximum; the contrast is then unchanged.
+    void SetDisplayWindow(const DisplayWindow& window);
+    // Back to the exposure rule: no window, no exposure steps, no adjusting on every
+    // view. Invert stays as it is.
+    void ResetContrast();
+    // `steps` exposure steps brighter (negative: darker): the exponent moves down by
+    // that much, or a window's width halves for each step.
+    void StepExposure(std::int32_t steps);
+    void SetInvert(bool invert);
+    // Puts the percentile window of the current image in force (PercentileWindow).
+    void AutoContrast();
+    // With it on, every new image chooses its own percentile window.
+    void SetAdjustOnEveryView(bool adjust);
+    // The smallest and largest real part of the last image; (0, 0) with no volume.
+    std::pair<float, float> RealRange() const noexcept;
+    // Forms m_image from the last slice with the contrast in force.
+    void FormImage();
 
     // True when a complete volume is loaded and RenderSlice can form an image.
     bool HasVolume() const noexcept;
@@ -146,7 +180,7 @@ private:
     void FillCube(const SlabReader& readSlabs);
     template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
     void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited);
-    void FormImage();
+    void FormAdjustedImage();
 
     WorkerPool m_pool;
     SliceTransform m_sliceTransform;
@@ -154,6 +188,10 @@ private:
     bool m_wisdomRead = false;
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
+    DisplayContrast m_contrast;
+    PresetAxes m_presetAxes;
+    // Real parts gathered for the percentile rule, reordered by it.
+    std::vector<float> m_percentileScratch;
     VolumeGeometry m_geometry;
     bool m_fullResolution = false;
     bool m_ctConversion = false;
