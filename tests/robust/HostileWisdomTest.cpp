@@ -4,7 +4,7 @@
 // with an alarm, so a hang or an abort fails its case instead of the suite.
 
 #include "renderer/SpectrumRenderer.h"
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
