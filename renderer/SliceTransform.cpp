@@ -1,7 +1,5 @@
 #include "renderer/SliceTransform.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 
 namespace {
@@ -18,8 +16,8 @@ void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigo
     Reset();
     rowPlan.Reset();
     const int rowBlock = std::min(kRowBlock, width);
-    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FFTW_BACKWARD, slice, rigour);
-    m_columns.Plan(width, std::min(kColumnBlock, height), FFTW_BACKWARD, rigour);
+    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FftDirection::Backward, slice, rigour);
+    m_columns.Plan(width, std::min(kColumnBlock, height), FftDirection::Backward, rigour);
     m_width = width;
     m_height = height;
     m_rowBlock = rowBlock;

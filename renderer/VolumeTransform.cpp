@@ -2,8 +2,6 @@
 
 #include "renderer/support/AlignedArray.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 
 namespace {
@@ -23,9 +21,9 @@ void VolumeTransform::Plan(int n, PlanRigour rigour) {
     {
         AlignedArray<Complex> plane;
         plane.Allocate(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-        m_planePlan = FftPlan::Plane2D(n, n, FFTW_FORWARD, plane.get(), rigour);
+        m_planePlan = FftPlan::Plane2D(n, n, FftDirection::Forward, plane.get(), rigour);
     }
-    m_columns.Plan(n, std::min(kColumnBlock, n), FFTW_FORWARD, rigour);
+    m_columns.Plan(n, std::min(kColumnBlock, n), FftDirection::Forward, rigour);
     m_n = n;
 }
 
