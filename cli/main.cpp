@@ -1,6 +1,7 @@
 // orvane-render: the viewer's pipeline without a window. Opens a volume as File Open
 // does, applies drag steps as the right-button drag does, and writes the final image.
 
+#include "OrvaneVersion.h"
 #include "cli/ImageOutput.h"
 #include "cli/RenderOptions.h"
 #include "renderer/support/WisdomLocation.h"
@@ -13,10 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -84,7 +81,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "orvane-render " << ORVANE_VERSION << "\n";
+        std::cout << "orvane-render " << ORVANE_VERSION_STRING << "\n";
         return 0;
     }
     try {
