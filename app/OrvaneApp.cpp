@@ -3,7 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
-#include "app/OrvaneVersion.h"
+#include "OrvaneVersion.h"
 #include "app/Resource.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
