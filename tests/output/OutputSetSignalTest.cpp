@@ -4,7 +4,7 @@
 
 #include "output/OutputSet.h"
 #include "output/TemporaryFile.h"
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/VolumeFiles.h"
 

@@ -5,7 +5,7 @@
 // the suite, and with the terminating signals at their defaults whatever the runner
 // set. Also started without waiting, for races and signals, and the PNG checks.
 
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <sys/types.h>
 
