@@ -57,14 +57,13 @@ int Run(const RenderOptions& options) {
     // they are encoded after it and put in place all together.
     OutputSet outputs;
     outputs.AddInput(options.volume);
-    outputs.Add(options.pngOut, [&renderer](int fd) {
+    outputs.Add(options.pngOut, [&](int fd) {
         WriteAll(fd, EncodeGreyPng(GreyRowsTopFirst(renderer), renderer.m_imageWidth,
                                    renderer.m_imageHeight));
     });
     if (options.rawOut) {
-        outputs.Add(*options.rawOut, [&renderer](int fd) {
-            WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer)));
-        });
+        outputs.Add(*options.rawOut,
+                    [&](int fd) { WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer))); });
     }
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());

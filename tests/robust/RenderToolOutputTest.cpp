@@ -72,6 +72,35 @@ void ExpectImageOfTheVolume(const std::filesystem::path& png, const std::filesys
               4u * static_cast<unsigned>(image.width) * static_cast<unsigned>(image.height));
 }
 
+// A run that must be refused with one line, changing nothing in the folder.
+struct Refusal {
+    const char* label;
+    std::vector<std::string> args; // after the volume DIR/in.dat
+    std::string err;               // after "orvane-render: "
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.label;
+}
+
+std::string RefusalName(const ::testing::TestParamInfo<Refusal>& param) {
+    return param.param.label;
+}
+
+void ExpectRefusedAndNothingChanged(const OutputFolder& folder, const Refusal& c) {
+    const FolderSnapshot before = folder.SnapshotWithout({});
+    std::vector<std::string> args = {(folder / "in.dat").string()};
+    for (const std::string& arg : WithDir(c.args, folder.dir())) {
+        args.push_back(arg);
+    }
+    const ChildResult run = RunRenderTool(args);
+    EXPECT_TRUE(run.exited) << Describe(run);
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_EQ(run.err, "orvane-render: " + WithDir(c.err, folder.dir()) + "\n");
+    const FolderSnapshot after = folder.SnapshotWithout({});
+    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+}
+
 // ---- Files planted beside the target: never followed, opened or overwritten ----
 
 struct Plant {
@@ -278,30 +307,16 @@ TEST(RenderToolTargetTest, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
     ASSERT_EQ(::chmod((folder / "shared").c_str(), 01777), 0);
     std::filesystem::create_symlink(folder / "victim", folder / "shared/scan.png");
     ASSERT_EQ(::lchown((folder / "shared/scan.png").c_str(), 12345, 12345), 0);
-    const FolderSnapshot before = folder.SnapshotWithout({});
-    const ChildResult run =
-        RunRenderTool({(folder / "in.dat").string(), "-o", (folder / "shared/scan.png").string()});
-    EXPECT_EQ(run.exitCode, 1) << Describe(run);
-    EXPECT_EQ(run.err, WithDir("orvane-render: \"DIR/shared/scan.png\" cannot be written: it is a "
-                               "link of another user in a shared folder\n",
-                               folder.dir()));
-    const FolderSnapshot after = folder.SnapshotWithout({});
-    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    ExpectRefusedAndNothingChanged(
+        folder, {"SharedLink",
+                 {"-o", "DIR/shared/scan.png"},
+                 "\"DIR/shared/scan.png\" cannot be written: it is a link of another user in a "
+                 "shared folder"});
 }
 
 // ---- Outputs that are the same file as each other or as the volume ----
 
-struct Collision {
-    const char* label;
-    std::vector<std::string> args; // after the volume DIR/in.dat
-    std::string err;
-};
-
-void PrintTo(const Collision& c, std::ostream* os) {
-    *os << c.label;
-}
-
-const Collision kCollisions[] = {
+const Refusal kCollisions[] = {
     {"SameName",
      {"-o", "DIR/same", "--raw", "DIR/same"},
      "the outputs \"DIR/same\" and \"DIR/same\" are the same file"},
@@ -328,7 +343,7 @@ const Collision kCollisions[] = {
      "the output \"DIR/link-to-in.dat\" is the input \"DIR/in.dat\""},
 };
 
-class RenderToolCollisionTest : public ::testing::TestWithParam<Collision> {};
+class RenderToolCollisionTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RenderToolCollisionTest, IsRefusedInOneLineAndNothingChanges) {
     const OutputFolder folder;
@@ -336,23 +351,11 @@ TEST_P(RenderToolCollisionTest, IsRefusedInOneLineAndNothingChanges) {
     std::filesystem::create_symlink("victim", folder / "link-to-victim");
     std::filesystem::create_symlink("in.dat", folder / "link-to-in.dat");
     std::filesystem::create_hard_link(folder / "victim", folder / "hard-link");
-    const FolderSnapshot before = folder.SnapshotWithout({});
-    std::vector<std::string> args = {(folder / "in.dat").string()};
-    for (const std::string& arg : WithDir(GetParam().args, folder.dir())) {
-        args.push_back(arg);
-    }
-    const ChildResult run = RunRenderTool(args);
-    EXPECT_TRUE(run.exited) << Describe(run);
-    EXPECT_EQ(run.exitCode, 1) << Describe(run);
-    EXPECT_EQ(run.err, "orvane-render: " + WithDir(GetParam().err, folder.dir()) + "\n");
-    const FolderSnapshot after = folder.SnapshotWithout({});
-    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    ExpectRefusedAndNothingChanged(folder, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RenderToolCollisionTest, ::testing::ValuesIn(kCollisions),
-                         [](const ::testing::TestParamInfo<Collision>& param) {
-                             return std::string(param.param.label);
-                         });
+                         RefusalName);
 
 // The old fixed temporary of x.png was x.png.part; now they are two names like any.
 TEST(RenderToolCollisionTest, NamesThatOnceSharedATemporaryAreBothWritten) {
@@ -366,17 +369,7 @@ TEST(RenderToolCollisionTest, NamesThatOnceSharedATemporaryAreBothWritten) {
 
 // ---- A failing output: every file stays as it was ----
 
-struct FailingOutput {
-    const char* label;
-    std::vector<std::string> args; // after the volume
-    std::string err;
-};
-
-void PrintTo(const FailingOutput& c, std::ostream* os) {
-    *os << c.label;
-}
-
-const FailingOutput kFailingOutputs[] = {
+const Refusal kFailingOutputs[] = {
     {"RawInAMissingFolder",
      {"-o", "DIR/keep.png", "--raw", "DIR/missing/x.f32"},
      "\"DIR/missing/x.f32\" cannot be written: No such file or directory"},
@@ -394,11 +387,10 @@ const FailingOutput kFailingOutputs[] = {
      "\"DIR/locked/x.f32\" cannot be written: Permission denied"},
 };
 
-class RenderToolFailingOutputTest : public ::testing::TestWithParam<FailingOutput> {};
+class RenderToolFailingOutputTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RenderToolFailingOutputTest, LeavesTheOtherOutputUntouched) {
-    const FailingOutput& c = GetParam();
-    if (std::string(c.label) == "RawInAFolderWeMayNotWrite" && ::geteuid() == 0) {
+    if (std::string(GetParam().label) == "RawInAFolderWeMayNotWrite" && ::geteuid() == 0) {
         GTEST_SKIP() << "root writes into every folder";
     }
     const OutputFolder folder;
@@ -408,22 +400,10 @@ TEST_P(RenderToolFailingOutputTest, LeavesTheOtherOutputUntouched) {
     std::filesystem::create_directory(folder / "locked");
     std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::owner_exec);
-    const FolderSnapshot before = folder.SnapshotWithout({});
-    std::vector<std::string> args = {(folder / "in.dat").string()};
-    for (const std::string& arg : WithDir(c.args, folder.dir())) {
-        args.push_back(arg);
-    }
-    const ChildResult run = RunRenderTool(args);
-    EXPECT_TRUE(run.exited) << Describe(run);
-    EXPECT_EQ(run.exitCode, 1) << Describe(run);
-    EXPECT_EQ(run.err, "orvane-render: " + WithDir(c.err, folder.dir()) + "\n");
-    const FolderSnapshot after = folder.SnapshotWithout({});
-    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    ExpectRefusedAndNothingChanged(folder, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, RenderToolFailingOutputTest, ::testing::ValuesIn(kFailingOutputs),
-                         [](const ::testing::TestParamInfo<FailingOutput>& param) {
-                             return std::string(param.param.label);
-                         });
+                         RefusalName);
 
 } // namespace

@@ -38,6 +38,7 @@ void PrepareChild() {
 
 std::vector<char*> Pointers(std::vector<std::string>& argv) {
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& arg : argv) {
         pointers.push_back(arg.data());
     }
