@@ -19,6 +19,8 @@
 #include "renderer/VolumeTransform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <utility>
@@ -72,7 +74,11 @@ void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill
 
 void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransform) {
     if (!m_wisdomPath.empty() && !m_wisdomRead) {
-        FftPlan::ImportWisdom(m_wisdomPath);
+        if (const std::string problem = FftPlan::ImportWisdom(m_wisdomPath); !problem.empty()) {
+            // The export below replaces the file with the plans measured now.
+            std::fprintf(stderr, "%s: ignoring the FFT plans in \"%s\": %s\n",
+                         program_invocation_short_name, m_wisdomPath.c_str(), problem.c_str());
+        }
         m_wisdomRead = true;
     }
     // Measured plans: with remembered wisdom they cost nothing, and at these sizes they
