@@ -3,6 +3,8 @@
 
 #include "cli/ImageOutput.h"
 #include "cli/RenderOptions.h"
+#include "cli/VolumeInfo.h"
+#include "import/OpenVolumeSource.h"
 #include "renderer/support/WisdomLocation.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
@@ -49,10 +51,15 @@ std::vector<float> RealPartsTopFirst(const CSpectrumRenderer& renderer) {
 }
 
 int Run(const RenderOptions& options) {
+    const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+    if (options.info) {
+        std::cout << DescribeVolume(*source);
+        return 0;
+    }
     CSpectrumRenderer& renderer = g_renderer;
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.OpenVolume(options.volume);
+    renderer.OpenVolume(*source);
     for (const DragStep& step : options.drags) {
         renderer.Turn(step.dx, step.dy);
     }

@@ -1,5 +1,7 @@
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/DatCubeSource.h"
+
 CSpectrumRenderer g_renderer;
 std::int32_t g_exposureShift = 0;
 
@@ -24,6 +26,18 @@ void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
     ReleaseSpectrum();
     ChooseExposureAgain();
     LoadVolume(path);
+    RenderSlice();
+}
+
+void CSpectrumRenderer::OpenVolume(CubeSource& source) {
+    ResetView();
+    ReleaseSpectrum();
+    ChooseExposureAgain();
+    if (auto* dat = dynamic_cast<DatCubeSource*>(&source)) {
+        LoadVolume(dat->Reader());
+    } else {
+        LoadVolume(source);
+    }
     RenderSlice();
 }
 

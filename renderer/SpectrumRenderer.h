@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 
+class CubeSource;
 class VolumeFileReader;
 class VolumeTransform;
 
@@ -36,6 +37,17 @@ public:
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
+    // LoadVolume for a .dat file whose header and length `reader` has checked already.
+    void LoadVolume(VolumeFileReader& reader);
+    // Reads a volume that `source` has checked and described: pads it into the cube and
+    // turns it into the centred spectrum. Throws VolumeLoadError (the renderer then
+    // holds no volume). The view frame is not touched.
+    void LoadVolume(CubeSource& source);
+    // File Open's steps for a file that has been checked already (the volume on screen
+    // is kept until this is called): a .dat source keeps the .dat load and its
+    // power-of-two cube, every other source goes through LoadVolume(CubeSource&). Throws
+    // what the load throws; the renderer then holds no volume.
+    void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
     void Turn(float dx, float dy);
@@ -120,6 +132,10 @@ private:
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
 };
+
+// The edge of the cube the renderer pads `source`'s volume into (0 when it cannot be
+// loaded at all).
+int CubeEdgeFor(const CubeSource& source);
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.
 extern CSpectrumRenderer g_renderer;

@@ -1,0 +1,60 @@
+#include "cli/VolumeInfo.h"
+
+#include "renderer/SpectrumRenderer.h"
+#include "renderer/VolumeFile.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string Number(double value) {
+    char text[32];
+    // Adding 0 turns -0 into 0.
+    std::snprintf(text, sizeof text, "%.6g", value + 0.0);
+    return text;
+}
+
+std::string Vector(double x, double y, double z) {
+    return "(" + Number(x) + ", " + Number(y) + ", " + Number(z) + ")";
+}
+
+} // namespace
+
+std::string DescribeVolume(const CubeSource& source) {
+    const VolumeShape& shape = source.Shape();
+    std::ostringstream out;
+    out << "file: " << QuotedFileName(source.Path()) << "\n";
+    out << "format: " << (shape.format.empty() ? "unknown" : shape.format) << "\n";
+    out << "extents: " << shape.extent[0] << " × " << shape.extent[1] << " × " << shape.extent[2]
+        << "\n";
+    out << "type: " << (shape.dataType.empty() ? "unknown" : shape.dataType) << "\n";
+    out << "spacing: " << Number(shape.spacing[0]) << " × " << Number(shape.spacing[1]) << " × "
+        << Number(shape.spacing[2]) << "\n";
+    if (shape.orientation) {
+        const auto& m = *shape.orientation;
+        out << "orientation (LPS): x " << Vector(m[0][0], m[1][0], m[2][0]) << ", y "
+            << Vector(m[0][1], m[1][1], m[2][1]) << ", z " << Vector(m[0][2], m[1][2], m[2][2])
+            << "\n";
+    } else {
+        out << "orientation: none\n";
+    }
+    out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
+        << Number(shape.rescaleIntercept) << "\n";
+    if (shape.valueRange) {
+        out << "value range: " << Number((*shape.valueRange)[0]) << " to "
+            << Number((*shape.valueRange)[1]) << "\n";
+    }
+    if (!shape.modality.empty()) {
+        out << "modality: " << shape.modality << "\n";
+    }
+    if (!shape.note.empty()) {
+        out << "note: " << shape.note << "\n";
+    }
+    const int edge = CubeEdgeFor(source);
+    const std::int64_t n = edge;
+    const std::int64_t bytes = 8 * n * n * n + 11 * n * n;
+    out << "cube edge: " << edge << "\n";
+    out << "memory: " << FormatCount((bytes + (1 << 20) - 1) >> 20) << " MiB\n";
+    return out.str();
+}
