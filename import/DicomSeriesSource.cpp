@@ -284,15 +284,16 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     if (slices.size() > 1) {
         spacing = slices[1].depth - slices[0].depth;
         for (std::size_t i = 1; i < slices.size(); ++i) {
-            spacing = std::min(spacing, slices[i].depth - slices[i - 1].depth);
-        }
-        const double tolerance = std::max(1e-3, 0.01 * spacing);
-        for (std::size_t i = 1; i < slices.size(); ++i) {
             const double gap = slices[i].depth - slices[i - 1].depth;
             if (gap <= 1e-3) {
                 Refuse(path, "has two images at the same position: " + name(slices[i - 1]) +
                                  " and " + name(slices[i]));
             }
+            spacing = std::min(spacing, gap);
+        }
+        const double tolerance = std::max(1e-3, 0.01 * spacing);
+        for (std::size_t i = 1; i < slices.size(); ++i) {
+            const double gap = slices[i].depth - slices[i - 1].depth;
             if (gap - spacing > tolerance) {
                 const double steps = gap / spacing;
                 if (std::fabs(steps - std::round(steps)) * spacing <= tolerance) {
