@@ -117,6 +117,41 @@ void RenderSliceBench(benchmark::State& state) {
     }
 }
 
+// One oblique view under each contrast: 0 the exposure rule (the plain RenderSlice
+// figure), 1 a display window, 2 a window inverted, 3 Adjust on Every View.
+constexpr const char* kContrastNames[] = {"exposure", "window", "window-inverted", "adjusting"};
+
+void ContrastRenderBench(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto mode = state.range(1);
+    auto renderer = LoadedRenderer(n, g_allThreads);
+    SetView(*renderer, true);
+    renderer->ChooseExposureAgain();
+    renderer->RenderSlice();
+    if (mode == 1 || mode == 2) {
+        renderer->AutoContrast();
+    }
+    renderer->SetInvert(mode == 2);
+    renderer->SetAdjustOnEveryView(mode == 3);
+    for (auto _ : state) {
+        renderer->RenderSlice();
+        benchmark::DoNotOptimize(renderer->m_image.get());
+    }
+}
+
+// Auto Contrast on the image on screen: the percentile rule and one conversion.
+void AutoContrastBench(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto renderer = LoadedRenderer(n, g_allThreads);
+    SetView(*renderer, true);
+    renderer->ChooseExposureAgain();
+    renderer->RenderSlice();
+    for (auto _ : state) {
+        renderer->AutoContrast();
+        benchmark::DoNotOptimize(renderer->m_image.get());
+    }
+}
+
 void ReferenceRenderBench(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const bool oblique = state.range(2) != 0;
@@ -273,6 +308,21 @@ void Register() {
                 kRepetitions);
         }
     }
+    for (int n : {256, 512}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            Timed(benchmark::RegisterBenchmark(("Contrast/" + std::string(kContrastNames[mode]) +
+                                                "/N:" + std::to_string(n) + "/threads:all")
+                                                   .c_str(),
+                                               ContrastRenderBench)
+                      ->Args({n, mode}),
+                  kRepetitions);
+        }
+        Timed(
+            benchmark::RegisterBenchmark(
+                ("AutoContrast/N:" + std::to_string(n) + "/threads:all").c_str(), AutoContrastBench)
+                ->Args({n}),
+            kRepetitions);
+    }
     for (int n : {128, 256}) {
         Timed(benchmark::RegisterBenchmark(
                   ("RaySum/oblique/N:" + std::to_string(n) + "/threads:all").c_str(), RaySumBench)
@@ -344,6 +394,23 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
                    "<= 1.1");
     } else {
         PrintRatio("peak memory of a 512^3 load / the spectrum's 1 GiB", 0, 0, "<= 1.1");
+    }
+    std::printf("\nOne oblique view under each contrast, all threads (medians, ms; ratio to "
+                "the exposure rule):\n");
+    std::printf("  %-6s", "N");
+    for (const char* name : kContrastNames) {
+        std::printf(" %22s", name);
+    }
+    std::printf(" %22s\n", "Auto Contrast alone");
+    for (int n : {256, 512}) {
+        const std::string size = "/N:" + std::to_string(n) + "/threads:all";
+        const double plain = m(std::string("Contrast/exposure") + size);
+        std::printf("  %-6d", n);
+        for (const char* name : kContrastNames) {
+            const double time = m(std::string("Contrast/") + name + size);
+            std::printf(" %10.3f (%5.3f x)", time, plain > 0.0 ? time / plain : 0.0);
+        }
+        std::printf(" %10.3f %10s\n", m("AutoContrast" + size), "");
     }
     std::printf("\nFor the record (medians):\n");
     for (const char* name :

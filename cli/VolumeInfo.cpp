@@ -1,7 +1,11 @@
 #include "cli/VolumeInfo.h"
 
-#include "renderer/SpectrumRenderer.h"
+#include "renderer/CubeEdge.h"
+#include "renderer/DatCubeSource.h"
 #include "renderer/VolumeFile.h"
+#include "renderer/VolumeMemory.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <sstream>
@@ -17,6 +21,17 @@ std::string Number(double value) {
 
 std::string Vector(double x, double y, double z) {
     return "(" + Number(x) + ", " + Number(y) + ", " + Number(z) + ")";
+}
+
+// The renderer's rules: a power-of-two cube for .dat, else the smallest even edge with no
+// prime factor above 7 (before any binning for memory).
+int CubeEdge(const CubeSource& source) {
+    const std::array<std::int64_t, 3>& extent = source.Shape().extent;
+    const std::int64_t largest = std::max({extent[0], extent[1], extent[2]});
+    if (dynamic_cast<const DatCubeSource*>(&source) != nullptr) {
+        return PaddedEdge(static_cast<int>(largest));
+    }
+    return largest <= (std::int64_t{1} << 30) ? SmoothEvenEdge(largest) : 0;
 }
 
 } // namespace
@@ -51,10 +66,11 @@ std::string DescribeVolume(const CubeSource& source) {
     if (!shape.note.empty()) {
         out << "note: " << shape.note << "\n";
     }
-    const int edge = CubeEdgeFor(source);
-    const std::int64_t n = edge;
-    const std::int64_t bytes = 8 * n * n * n + 11 * n * n;
+    const int edge = CubeEdge(source);
+    const std::int64_t mib = (VolumeMemoryBytes(edge) + (1 << 20) - 1) >> 20;
+    const std::int64_t available = AvailableMemoryBytes() >> 20;
     out << "cube edge: " << edge << "\n";
-    out << "memory: " << FormatCount((bytes + (1 << 20) - 1) >> 20) << " MiB\n";
+    out << "memory: " << FormatCount(mib) << " MiB at full resolution (" << FormatCount(available)
+        << " MiB available" << (mib > available ? "; the volume is binned to fit)" : ")") << "\n";
     return out.str();
 }

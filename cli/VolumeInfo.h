@@ -6,5 +6,5 @@
 
 // What --info prints about a checked volume: one "name: value" line each for the file,
 // format, extents, type, spacing, orientation, rescale, modality, note, cube edge and
-// the memory the renderer would hold for it.
+// the memory the renderer would hold for it at full resolution.
 std::string DescribeVolume(const CubeSource& source);

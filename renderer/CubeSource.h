@@ -32,7 +32,8 @@ struct VolumeShape {
     double rescaleIntercept = 0.0;
     // The smallest and largest physical value, where the file states them.
     std::optional<std::array<double, 2>> valueRange;
-    // The DICOM modality ("CT", "MR", ...); empty for formats that state none.
+    // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.
+    // CT volumes in Hounsfield units are converted to attenuation on loading.
     std::string modality;
 };
 

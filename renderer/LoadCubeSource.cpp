@@ -1,124 +1,152 @@
-// Loading from a CubeSource (the formats other than .dat): the same cube and spectrum
-// as the .dat load, by the same rules (the smallest power-of-two cube that holds every
-// extent, the data in its middle, unit spacing), with the voxels asked of the source a
-// chunk of slices at a time. Each x-plane of the cube is written by one work item, as
-// runs along k with the (-1)^(i+j+k) factor of LoadVolume applied on the way.
+// Loading from a CubeSource (every format but .dat). The volume is placed, centred and
+// transformed exactly as a .dat volume is (see LoadVolume.cpp): slices are read in
+// increasing z, a chunk of z-slabs at a time, and written into the cube with the
+// (-1)^(i+j+k) signs that stand in for the centring swaps, so the same voxels give the
+// same spectrum bit for bit whenever both loads choose the same edge.
+//
+// What differs is decided before anything of the volume on screen is released. The
+// edge is the smallest even number not below the largest extent with no prime factor
+// above 7 (the centring signs need an even edge; FFTW is fast on such factors). The
+// memory that edge needs is compared with what is available; a volume that does not
+// fit is binned by the smallest integer factor whose cube fits (each cube voxel the
+// mean of a b^3 bin, the spacing b times larger), and the geometry's note says so;
+// with full resolution it is refused instead. CT numbers are converted when the source
+// says CT or the renderer is asked to, and the spectrum's scale takes the voxel
+// spacing into account (see VolumeGeometry).
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/CubeSource.h"
-#include "renderer/support/HugePages.h"
-#include "renderer/support/StreamingStore.h"
+#include "renderer/SliceFeed.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
-#include "renderer/VolumeTransform.h"
+#include "renderer/VolumeMemory.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
-#include <vector>
+#include <string>
 
 namespace {
 
-constexpr int kChunkSlices = 16;
+// The renderer keeps extents as 16-bit numbers.
+constexpr std::int64_t kMaxSourceExtent = std::numeric_limits<std::int16_t>::max();
 
-const char* AxisName(int axis) noexcept {
-    static const char* const kNames[] = {"x", "y", "z"};
-    return kNames[axis];
+const char* const kAxisNames[] = {"x", "y", "z"};
+
+void CheckShape(const std::filesystem::path& path, const VolumeShape& shape) {
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (shape.extent[a] < 1 || shape.extent[a] > kMaxSourceExtent) {
+            throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible extent " +
+                                            std::to_string(shape.extent[a]) + " along " +
+                                            kAxisNames[a] + " (each extent must be 1 to " +
+                                            std::to_string(kMaxSourceExtent) + ")");
+        }
+        if (!std::isfinite(shape.spacing[a]) || shape.spacing[a] <= 0.0) {
+            throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible voxel spacing " +
+                                            std::to_string(shape.spacing[a]) + " along " +
+                                            kAxisNames[a]);
+        }
+    }
+}
+
+int EdgeFor(const std::array<int, 3>& extent) noexcept {
+    return SmoothEvenEdge(*std::max_element(extent.begin(), extent.end()));
+}
+
+// The renderer's buffers for the edge, and what the load reads through on the way.
+std::int64_t LoadBytes(int edge, const std::array<int, 3>& binned,
+                       const std::array<std::int64_t, 3>& source) noexcept {
+    const std::int64_t binnedSlice = std::int64_t{binned[0]} * binned[1];
+    const std::int64_t chunk = 4 * 16 * binnedSlice;
+    const std::int64_t feed = source[0] * source[1] * 4 + binnedSlice * 8;
+    return VolumeMemoryBytes(edge) + chunk + feed;
+}
+
+std::string Dimensions(const std::array<int, 3>& extent) {
+    return std::to_string(extent[0]) + " × " + std::to_string(extent[1]) + " × " +
+           std::to_string(extent[2]);
+}
+
+std::string JoinNotes(const std::string& first, const std::string& second) {
+    if (first.empty()) {
+        return second;
+    }
+    return second.empty() ? first : first + "; " + second;
 }
 
 } // namespace
 
-int CubeEdgeFor(const CubeSource& source) {
-    const VolumeShape& shape = source.Shape();
-    int edge = 0;
-    for (const std::int64_t extent : shape.extent) {
-        if (extent < 1 || extent > kMaxVolumeExtent) {
-            return 0;
-        }
-        edge = std::max(edge, PaddedEdge(static_cast<int>(extent)));
-    }
-    return edge;
-}
-
 void CSpectrumRenderer::LoadVolume(CubeSource& source) {
-    const std::filesystem::path& path = source.Path();
-    const VolumeShape& shape = source.Shape();
+    const std::filesystem::path path = source.Path();
     int edge = 0;
     try {
-        for (int axis = 0; axis < 3; ++axis) {
-            if (shape.extent[axis] < 1 || shape.extent[axis] > kMaxVolumeExtent) {
-                throw VolumeLoadError(
-                    path, QuotedFileName(path) + " has " + std::to_string(shape.extent[axis]) +
-                              " voxels along " + AxisName(axis) + ", more than the " +
-                              std::to_string(kMaxVolumeExtent) + " that can be loaded");
+        const VolumeShape& shape = source.Shape();
+        CheckShape(path, shape);
+
+        // The volume on screen is released before the new one is allocated.
+        const std::int64_t budget =
+            m_memoryBudget > 0
+                ? m_memoryBudget
+                : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
+        const std::array<int, 3> full = SliceFeed::BinnedExtent(shape.extent, 1);
+        const int fullEdge = EdgeFor(full);
+        int binning = 1;
+        std::array<int, 3> binned = full;
+        edge = fullEdge;
+        while (LoadBytes(edge, binned, shape.extent) > budget) {
+            if (m_fullResolution || edge <= 2) {
+                throw VolumeLoadError(path,
+                                      MemoryMessage(path, m_fullResolution ? fullEdge : edge));
             }
+            ++binning;
+            binned = SliceFeed::BinnedExtent(shape.extent, binning);
+            edge = EdgeFor(binned);
         }
+
+        VolumeGeometry geometry;
+        const std::array<std::int64_t, 3> binnedExtent{binned[0], binned[1], binned[2]};
+        for (std::size_t a = 0; a < 3; ++a) {
+            geometry.spacing[a] = shape.spacing[a] * binning;
+        }
+        geometry.pixelSize = ChoosePixelSize(geometry.spacing, binnedExtent, edge);
+        geometry.placement = FrontalPlacement(shape);
+        geometry.binning = binning;
+        geometry.ctConverted = m_ctConversion || shape.modality == "CT";
+        std::string binningNote;
+        if (binning > 1) {
+            const std::int64_t fullMiB = (VolumeMemoryBytes(fullEdge) + (1 << 20) - 1) >> 20;
+            binningNote = "binned by " + std::to_string(binning) + " to " + Dimensions(binned) +
+                          " voxels to fit in memory (full resolution needs " +
+                          FormatCount(fullMiB) + " MiB)";
+        }
+        geometry.note = JoinNotes(shape.note, binningNote);
+
+        SliceFeed feed(source, binning, geometry.ctConverted);
         ClearVolume();
-        m_dimX = static_cast<std::int16_t>(shape.extent[0]);
-        m_dimY = static_cast<std::int16_t>(shape.extent[1]);
-        m_dimZ = static_cast<std::int16_t>(shape.extent[2]);
-        edge = std::max({PaddedEdge(m_dimX), PaddedEdge(m_dimY), PaddedEdge(m_dimZ)});
-        m_nx = m_ny = m_nz = edge;
-        m_imageWidth = m_imageHeight = edge;
-
-        const auto n = static_cast<std::size_t>(edge);
-        m_slice.Allocate(n * n);
-        m_image.Allocate(3 * n * n);
-        m_spectrum.Allocate(n * n * n);
-        AdviseHugePages(m_spectrum.get(), n * n * n * sizeof(Complex));
-
-        VolumeTransform volumeTransform;
-        PlanTransforms(edge, volumeTransform);
-
-        const int dimX = m_dimX;
-        const int dimY = m_dimY;
-        const int dimZ = m_dimZ;
-        const int offX = PaddingOffset(edge, dimX);
-        const int offY = PaddingOffset(edge, dimY);
-        const int offZ = PaddingOffset(edge, dimZ);
-        Complex* cube = m_spectrum.get();
-        m_pool.ForEach(n, [&](std::size_t plane, int) {
-            StreamZero(cube + plane * n * n, n * n);
-            StreamFence();
-        });
-        const std::size_t slab = static_cast<std::size_t>(dimX) * static_cast<std::size_t>(dimY);
-        std::vector<float> chunk(slab * static_cast<std::size_t>(std::min(kChunkSlices, dimZ)));
-        for (int z0 = 0; z0 < dimZ; z0 += kChunkSlices) {
-            const int slices = std::min(kChunkSlices, dimZ - z0);
-            for (int s = 0; s < slices; ++s) {
-                source.ReadSlice(z0 + s, chunk.data() + static_cast<std::size_t>(s) * slab);
-            }
-            m_pool.ForEach(static_cast<std::size_t>(dimX), [&](std::size_t x, int) {
-                const std::size_t i = x + static_cast<std::size_t>(offX);
-                for (int y = 0; y < dimY; ++y) {
-                    const std::size_t j = static_cast<std::size_t>(y + offY);
-                    const std::size_t k0 = static_cast<std::size_t>(z0 + offZ);
-                    Complex* run = cube + (i * n + j) * n + k0;
-                    const float* in = chunk.data() +
-                                      static_cast<std::size_t>(y) * static_cast<std::size_t>(dimX) +
-                                      x;
-                    for (int s = 0; s < slices; ++s) {
-                        const float value = in[static_cast<std::size_t>(s) * slab];
-                        const bool odd = ((i + j + k0 + static_cast<std::size_t>(s)) & 1) != 0;
-                        run[s] = Complex{odd ? -value : value, 0.0f};
+        m_dimX = static_cast<std::int16_t>(binned[0]);
+        m_dimY = static_cast<std::int16_t>(binned[1]);
+        m_dimZ = static_cast<std::int16_t>(binned[2]);
+        const auto slice =
+            static_cast<std::size_t>(binned[0]) * static_cast<std::size_t>(binned[1]);
+        MakeSpectrum(
+            edge,
+            [&] {
+                FillCube([&](float* voxels, int firstSlab, int slabs) {
+                    for (int s = 0; s < slabs; ++s) {
+                        feed.Read(firstSlab + s, voxels + static_cast<std::size_t>(s) * slice);
                     }
-                }
-            });
-        }
-
-        const std::int32_t cells = m_nx * m_ny * m_nz;
-        const auto scale = static_cast<float>(1.0 / cells);
-        const bool oddHalfShifts = ((3 * (edge / 2)) & 1) != 0;
-        volumeTransform.Execute(m_spectrum.get(), offX, offX + dimX, m_pool,
-                                oddHalfShifts ? -scale : scale, true);
+                });
+            },
+            geometry.DensityFactor());
+        m_geometry = std::move(geometry);
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;
     } catch (const std::bad_alloc&) {
         ClearVolume();
-        const std::string e = std::to_string(edge);
-        throw VolumeLoadError(path, QuotedFileName(path) +
-                                        " needs more memory than is available (a " + e + " × " + e +
-                                        " × " + e + " cube)");
+        throw VolumeLoadError(path, MemoryMessage(path, edge));
     }
 }

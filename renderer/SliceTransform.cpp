@@ -1,5 +1,7 @@
 #include "renderer/SliceTransform.h"
 
+#include "renderer/CubeEdge.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -17,9 +19,10 @@ void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigo
                           FftPlan& rowPlan) {
     Reset();
     rowPlan.Reset();
-    const int rowBlock = std::min(kRowBlock, width);
+    // Blocks of equal size cover the slice with one plan: the largest that divides it.
+    const int rowBlock = LargestDivisorUpTo(width, kRowBlock);
     rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FFTW_BACKWARD, slice, rigour);
-    m_columns.Plan(width, std::min(kColumnBlock, height), FFTW_BACKWARD, rigour);
+    m_columns.Plan(width, LargestDivisorUpTo(height, kColumnBlock), FFTW_BACKWARD, rigour);
     m_width = width;
     m_height = height;
     m_rowBlock = rowBlock;

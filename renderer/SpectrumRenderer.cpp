@@ -25,6 +25,9 @@ void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
     ResetView();
     ReleaseSpectrum();
     ChooseExposureAgain();
+    // A window or steps chosen for the last volume mean nothing for the next one.
+    m_contrast.windowed = false;
+    m_contrast.exposureSteps = 0;
     LoadVolume(path);
     RenderSlice();
 }
@@ -88,4 +91,5 @@ void CSpectrumRenderer::ClearVolume() noexcept {
     m_nx = m_ny = m_nz = 0;
     m_imageWidth = m_imageHeight = 0;
     m_dimX = m_dimY = m_dimZ = 0;
+    m_geometry = VolumeGeometry{};
 }

@@ -2,13 +2,19 @@
 
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
+#include "renderer/Contrast.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
+#include "renderer/VolumeGeometry.h"
 #include "renderer/support/WorkerPool.h"
+#include "renderer/ViewPreset.h"
 #include "util/Vec3.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 class CubeSource;
 class VolumeFileReader;
@@ -33,20 +39,25 @@ public:
     // Throws VolumeLoadError (the file's path and a message for the user); the renderer
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
+    // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
+    // even number with no prime factor above 7 that holds every extent, binned by the
+    // smallest factor that fits the memory unless SetFullResolution, converting CT
+    // numbers when the source's modality is CT or SetCtConversion asks, and turns it
+    // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
+    // The voxels of a .dat file, given this way, give the same spectrum bit for bit when
+    // both rules choose the same edge. Throws VolumeLoadError (the source's path and a
+    // message); the renderer then holds no volume. The view frame is not touched.
+    void LoadVolume(CubeSource& source);
     // File Open's steps in order: the default view frame, the old spectrum released, the
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
     // LoadVolume for a .dat file whose header and length `reader` has checked already.
     void LoadVolume(VolumeFileReader& reader);
-    // Reads a volume that `source` has checked and described: pads it into the cube and
-    // turns it into the centred spectrum. Throws VolumeLoadError (the renderer then
-    // holds no volume). The view frame is not touched.
-    void LoadVolume(CubeSource& source);
-    // File Open's steps for a file that has been checked already (the volume on screen
-    // is kept until this is called): a .dat source keeps the .dat load and its
-    // power-of-two cube, every other source goes through LoadVolume(CubeSource&). Throws
-    // what the load throws; the renderer then holds no volume.
+    // The same steps for a volume from a CubeSource that has been checked already (the
+    // volume on screen is kept until this is called): a .dat source (DatCubeSource)
+    // keeps the .dat load and its power-of-two cube, every other source goes through
+    // LoadVolume(CubeSource&).
     void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
@@ -56,6 +67,36 @@ public:
     void ShiftVolume();
     void TransformVolume();
     void ResetView();
+    // The default frame turned to look along the volume's axes as `preset` names
+    // (through the axes SetPresetAxes gave); forms no image.
+    void SetPresetView(ViewPreset preset);
+    // The directions the presets look along; a plain volume's own axes by default.
+    void SetPresetAxes(const PresetAxes& axes) noexcept;
+    // The direction toward the viewer (the frame's third axis) as two angles.
+    ViewAngles ViewDirection() const noexcept;
+
+    // Contrast. Each change forms the image again from the last slice, without
+    // rendering; on an empty renderer it only records the setting. OpenVolume returns
+    // to the exposure rule with no steps and keeps Invert and Adjust on Every View.
+    const DisplayContrast& Contrast() const noexcept { return m_contrast; }
+    // Puts a display window in force. Throws std::invalid_argument unless its ends are
+    // finite and minimum < maximum; the contrast is then unchanged.
+    void SetDisplayWindow(const DisplayWindow& window);
+    // Back to the exposure rule: no window, no exposure steps, no adjusting on every
+    // view. Invert stays as it is.
+    void ResetContrast();
+    // `steps` exposure steps brighter (negative: darker): the exponent moves down by
+    // that much, or a window's width halves for each step.
+    void StepExposure(std::int32_t steps);
+    void SetInvert(bool invert);
+    // Puts the percentile window of the current image in force (PercentileWindow).
+    void AutoContrast();
+    // With it on, every new image chooses its own percentile window.
+    void SetAdjustOnEveryView(bool adjust);
+    // The smallest and largest real part of the last image; (0, 0) with no volume.
+    std::pair<float, float> RealRange() const noexcept;
+    // Forms m_image from the last slice with the contrast in force.
+    void FormImage();
 
     // True when a complete volume is loaded and RenderSlice can form an image.
     bool HasVolume() const noexcept;
@@ -73,6 +114,19 @@ public:
     // nowhere. The file is read before the next load plans and rewritten after a load
     // that learnt something; a missing or unwritable file only costs planning time.
     void SetWisdomPath(std::filesystem::path path);
+
+    // With full resolution, a CubeSource volume that does not fit in memory is refused
+    // with the memory it needs instead of being binned. Off by default.
+    void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
+    // Converts every CubeSource volume from Hounsfield units to attenuation relative to
+    // water, max(0, 1 + HU / 1000), not only those whose modality is CT. Off by default.
+    void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
+    // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
+    // what the system has available at each load.
+    void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }
+    // The loaded volume's spacing, pixel size, placement, binning and note; the plain
+    // .dat geometry when a .dat file or no volume is loaded.
+    const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
 
     // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
     // when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
@@ -120,10 +174,18 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // Reads `slabs` z-slabs of the volume from slab `firstSlab` on, x fastest.
+    using SlabReader = std::function<void(float* voxels, int firstSlab, int slabs)>;
+
+    // Allocates the buffers for edge `edge`, plans, calls fill() to place the volume
+    // (extents m_dimX..m_dimZ) and transforms it, scaled by density / edge^3.
+    void MakeSpectrum(int edge, const std::function<void()>& fill, double density);
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
-    void SampleSlice(const Vec3& u, const Vec3& v);
-    void FormImage();
+    void FillCube(const SlabReader& readSlabs);
+    template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
+    void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited);
+    void FormAdjustedImage();
 
     WorkerPool m_pool;
     SliceTransform m_sliceTransform;
@@ -131,11 +193,15 @@ private:
     bool m_wisdomRead = false;
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
+    DisplayContrast m_contrast;
+    PresetAxes m_presetAxes;
+    // Real parts gathered for the percentile rule, reordered by it.
+    std::vector<float> m_percentileScratch;
+    VolumeGeometry m_geometry;
+    bool m_fullResolution = false;
+    bool m_ctConversion = false;
+    std::int64_t m_memoryBudget = 0;
 };
-
-// The edge of the cube the renderer pads `source`'s volume into (0 when it cannot be
-// loaded at all).
-int CubeEdgeFor(const CubeSource& source);
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.
 extern CSpectrumRenderer g_renderer;

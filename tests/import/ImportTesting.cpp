@@ -1,6 +1,6 @@
 #include "ImportTesting.h"
 
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "renderer/Exposure.h"
 #include "renderer/SpectrumRenderer.h"
+#include "tests/support/PlainSampling.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,58 +20,13 @@
 
 namespace {
 
-Vec3 Unit(const Vec3& from, const Vec3& to) {
-    const float dx = to.x - from.x;
-    const float dy = to.y - from.y;
-    const float dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return Vec3{dx / length, dy / length, dz / length};
-}
-
 // Real parts of the projection of the renderer's current view, slice layout.
 std::vector<double> PlainProjection(const CSpectrumRenderer& r) {
     const int n = r.m_imageWidth;
-    const Vec3 u = Unit(r.m_eye, r.m_xEnd);
-    const Vec3 v = Unit(r.m_eye, r.m_yEnd);
-    const float c[3] = {0.5f * static_cast<float>(r.m_nx), 0.5f * static_cast<float>(r.m_ny),
-                        0.5f * static_cast<float>(r.m_nz)};
-    const int extents[3] = {r.m_nx, r.m_ny, r.m_nz};
-    const float half = 0.5f * static_cast<float>(n);
     std::vector<std::complex<double>> slice(static_cast<std::size_t>(n) * n);
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const float s = static_cast<float>(i) - half;
-            const float rr = static_cast<float>(j) - half;
-            const float p[3] = {(c[0] + rr * v.x) + s * u.x, (c[1] + rr * v.y) + s * u.y,
-                                (c[2] + rr * v.z) + s * u.z};
-            int cell[3][2];
-            float weight[3][2];
-            for (int a = 0; a < 3; ++a) {
-                const int t = static_cast<int>(p[a]);
-                const float f = p[a] - static_cast<float>(t);
-                cell[a][0] = (2 * extents[a] + t + 1) % extents[a];
-                cell[a][1] = (2 * extents[a] + t) % extents[a];
-                weight[a][0] = f;
-                weight[a][1] = 1.0f - f;
-            }
-            std::complex<double> sum = 0.0;
-            for (int z = 0; z < 2; ++z) {
-                for (int y = 0; y < 2; ++y) {
-                    for (int x = 0; x < 2; ++x) {
-                        const double w =
-                            static_cast<double>(weight[2][z]) * weight[1][y] * weight[0][x];
-                        const Complex& e =
-                            r.m_spectrum[(static_cast<std::size_t>(cell[0][x]) * r.m_ny +
-                                          static_cast<std::size_t>(cell[1][y])) *
-                                             r.m_nz +
-                                         static_cast<std::size_t>(cell[2][z])];
-                        sum += w * std::complex<double>(e.re, e.im);
-                    }
-                }
-            }
-            slice[static_cast<std::size_t>(i) * n + j] = sum;
-        }
-    }
+    PlainSampleSlice(r, [&](int i, int j, double re, double im) {
+        slice[static_cast<std::size_t>(i) * n + j] = {re, im};
+    });
     // Swap, backward DFT, swap: out(m) = sum over k of s(k) e^{+2 pi i (k - n/2)(m - n/2) / n}
     // along each axis.
     const int h = n / 2;
@@ -106,11 +62,6 @@ struct View {
 };
 
 const View kViews[] = {{0.0f, 0.0f}, {30.0f, 20.0f}, {-71.0f, 133.0f}, {45.0f, 45.0f}};
-
-int AllCores() {
-    CSpectrumRenderer probe;
-    return probe.ThreadCount();
-}
 
 class ParallelRenderTest : public testing::TestWithParam<int> {
 protected:
@@ -199,7 +150,12 @@ TEST_P(ParallelRenderTest, ImageDoesNotDependOnTheThreadCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, AllCores()));
+// A count of 0 is one thread per core, whatever the machine has.
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, 0),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return param.param == 0 ? std::string("AllCores")
+                                                     : std::to_string(param.param);
+                         });
 
 // Changing the thread count with a volume loaded keeps rendering the same image.
 TEST(ParallelRender, ThreadCountCanChangeWhileAVolumeIsLoaded) {
