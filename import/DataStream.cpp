@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -94,23 +94,28 @@ private:
     std::uint64_t m_offset;
 };
 
-// zlib's streaming inflater over a 1 MiB input buffer; the output goes straight into the
-// reader's slice buffer.
+// ISA-L's streaming inflater over a 1 MiB input buffer; the output goes straight into
+// the reader's slice buffer. It decodes twice as fast as zlib and as fast as
+// libdeflate's whole-buffer decoder, without holding the whole volume (see the
+// benchmarks).
 class GzipStream final : public DataStream {
 public:
     GzipStream(const std::filesystem::path& path, std::uint64_t offset)
-        : m_path(path), m_file(path), m_offset(offset), m_input(kInputBytes) {
-        // 15 + 32: a zlib or gzip wrapper, told apart by its header.
-        if (inflateInit2(&m_zstream, 15 + 32) != Z_OK) {
-            throw VolumeLoadError(path, QuotedFileName(path) + " cannot be decompressed");
-        }
+        : m_path(path), m_file(path), m_offset(offset), m_input(kInputBytes),
+          m_state(std::make_unique<inflate_state>()) {
+        isal_inflate_init(m_state.get());
+        Refill();
+        // A gzip member starts with its magic number; anything else is taken as zlib.
+        m_wrapper = m_state->avail_in >= 2 && m_input[0] == 0x1f && m_input[1] == 0x8b
+                        ? ISAL_GZIP
+                        : ISAL_ZLIB;
+        m_state->crc_flag = m_wrapper;
     }
-    ~GzipStream() override { inflateEnd(&m_zstream); }
 
     void Read(void* buffer, std::size_t bytes) override {
-        auto* out = static_cast<Bytef*>(buffer);
+        auto* out = static_cast<std::uint8_t*>(buffer);
         while (bytes > 0) {
-            const auto step = static_cast<uInt>(std::min<std::size_t>(bytes, 1u << 30));
+            const auto step = static_cast<std::uint32_t>(std::min<std::size_t>(bytes, 1u << 30));
             Inflate(out, step);
             out += step;
             bytes -= step;
@@ -118,10 +123,10 @@ public:
     }
 
     void Skip(std::uint64_t bytes) override {
-        std::vector<Bytef> scratch(
+        std::vector<std::uint8_t> scratch(
             static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 1 << 16)));
         while (bytes > 0) {
-            const auto step = static_cast<uInt>(std::min<std::uint64_t>(bytes, scratch.size()));
+            const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, scratch.size()));
             Inflate(scratch.data(), step);
             bytes -= step;
         }
@@ -130,33 +135,69 @@ public:
 private:
     static constexpr std::size_t kInputBytes = std::size_t{1} << 20;
 
-    void Inflate(Bytef* out, uInt bytes) {
-        m_zstream.next_out = out;
-        m_zstream.avail_out = bytes;
-        while (m_zstream.avail_out > 0) {
-            if (m_zstream.avail_in == 0) {
-                const std::size_t got = m_file.ReadAt(m_input.data(), m_input.size(), m_offset);
-                if (got == 0) {
-                    m_file.EndedEarly();
-                }
-                m_offset += got;
-                m_zstream.next_in = m_input.data();
-                m_zstream.avail_in = static_cast<uInt>(got);
-            }
-            const int status = inflate(&m_zstream, Z_NO_FLUSH);
-            if (status == Z_STREAM_END) {
-                // Another gzip member may follow (concatenated files are valid gzip).
-                if (inflateReset(&m_zstream) != Z_OK) {
-                    Corrupt();
-                }
-                continue;
-            }
-            if (status != Z_OK && status != Z_BUF_ERROR) {
-                Corrupt();
-            }
-        }
+    // Fills the input buffer from the file; false at the end of the file.
+    bool Refill() {
+        const std::size_t got = m_file.ReadAt(m_input.data(), m_input.size(), m_offset);
+        m_offset += got;
+        m_state->next_in = m_input.data();
+        m_state->avail_in = static_cast<std::uint32_t>(got);
+        return got > 0;
     }
 
+    // Decodes `bytes` bytes into `out`. At the end of the data, throws when `mayEndEarly`
+    // is false and otherwise returns how many were decoded.
+    std::size_t Inflate(std::uint8_t* out, std::uint32_t bytes, bool mayEndEarly = false) {
+        inflate_state& state = *m_state;
+        state.next_out = out;
+        state.avail_out = bytes;
+        bool atEnd = false;
+        while (state.avail_out > 0) {
+            if (state.avail_in == 0) {
+                atEnd = !Refill();
+            }
+            if (state.block_state == ISAL_BLOCK_FINISH) {
+                if (atEnd) {
+                    break;
+                }
+                // Another gzip member may follow (concatenated files are valid gzip).
+                std::uint8_t* nextIn = state.next_in;
+                const std::uint32_t availIn = state.avail_in;
+                std::uint8_t* nextOut = state.next_out;
+                const std::uint32_t availOut = state.avail_out;
+                isal_inflate_reset(&state);
+                state.crc_flag = m_wrapper;
+                state.next_in = nextIn;
+                state.avail_in = availIn;
+                state.next_out = nextOut;
+                state.avail_out = availOut;
+            }
+            const std::uint32_t inBefore = state.avail_in;
+            const std::uint32_t outBefore = state.avail_out;
+            if (isal_inflate(&state) < 0) {
+                Corrupt();
+            }
+            // Decoded output can still be pending when the input has run out.
+            if (state.avail_in == inBefore && state.avail_out == outBefore &&
+                state.block_state != ISAL_BLOCK_FINISH) {
+                if (!atEnd) {
+                    Corrupt();
+                }
+                break;
+            }
+        }
+        if (state.avail_out > 0 && !mayEndEarly) {
+            m_file.EndedEarly();
+        }
+        return bytes - state.avail_out;
+    }
+
+public:
+    // Up to `bytes` decoded bytes; fewer only at the end of the data.
+    std::size_t ReadUpTo(void* buffer, std::uint32_t bytes) {
+        return Inflate(static_cast<std::uint8_t*>(buffer), bytes, true);
+    }
+
+private:
     [[noreturn]] void Corrupt() const {
         throw VolumeLoadError(m_path, QuotedFileName(m_path) +
                                           " is damaged: its compressed data cannot be decoded");
@@ -165,8 +206,9 @@ private:
     std::filesystem::path m_path;
     FileHandle m_file;
     std::uint64_t m_offset;
-    std::vector<Bytef> m_input;
-    z_stream m_zstream{};
+    std::vector<std::uint8_t> m_input;
+    std::unique_ptr<inflate_state> m_state;
+    std::uint32_t m_wrapper = ISAL_GZIP;
 };
 
 } // namespace
@@ -206,17 +248,6 @@ std::string ReadFileStart(const std::filesystem::path& file, std::size_t bytes, 
         return start;
     }
     GzipStream stream(file, 0);
-    // Byte by byte would be slow; the headers asked for are a few hundred bytes.
-    std::size_t got = 0;
-    try {
-        for (; got < bytes; ++got) {
-            stream.Read(start.data() + got, 1);
-        }
-    } catch (const VolumeLoadError&) {
-        if (got == 0) {
-            throw;
-        }
-    }
-    start.resize(got);
+    start.resize(stream.ReadUpTo(start.data(), static_cast<std::uint32_t>(bytes)));
     return start;
 }
