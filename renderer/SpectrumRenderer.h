@@ -40,7 +40,8 @@ public:
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
     // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
-    // even number with no prime factor above 7 that holds every extent, binned by the
+    // even number with no prime factor above 7 that holds every side of the volume in
+    // pixels of its smallest spacing (PhysicalEdge), binned by the
     // smallest factor that fits the memory unless SetFullResolution, converting CT
     // numbers when the source's modality is CT or SetCtConversion asks, and turns it
     // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
