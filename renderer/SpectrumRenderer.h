@@ -17,6 +17,31 @@
 class VolumeFileReader;
 class VolumeTransform;
 
+// The renderer's pipeline, stage by stage, and the files that hold each stage:
+//
+//   file -> cube      VolumeFile.*         the .dat header checked, voxel rows in file order
+//                     CubeSource.h         what a reader of another format provides
+//                     CubeFill.cpp         voxels placed in the middle of the zeroed N-cube
+//   cube -> spectrum  LoadVolume.cpp       the steps of a load, its memory check and plans
+//                     VolumeTransform.*    the forward 3-D FFT with both centring shifts
+//                                          folded into signs, over the worker pool
+//   spectrum -> slice SampleSlice.cpp      the central slice of the view, block by block
+//                     TrilinearSampler.h   a sample's position, periodic taps and sum
+//                     ViewFrame.cpp        the view frame and its turns; ViewPreset.h
+//   slice -> image    RenderSlice.cpp      one view: sample, transform back, convert
+//                     SliceTransform.*     the backward 2-D FFT of the slice (along j,
+//                     ColumnTransform.*    contiguous, then along i, gathered)
+//                     Exposure.*           the exposure rule and the grey value
+//                     Contrast.*           display windows; RendererContrast.cpp applies them
+//   image -> screen   RendererDraw.cpp     the image and the frame drawn with OpenGL
+//
+//   SpectrumRenderer.cpp   the renderer's own state: open, turn, threads, wisdom
+//   PlainReference.cpp     the shifts and transforms written plainly: the definitions
+//                          that the fast paths above must equal, for the tests
+//   Hartley.cpp            a radix-2 Hartley transform, outside the pipeline
+//   support/               worker pool, FFT plans, aligned arrays, streaming stores,
+//                          huge pages, where the plans' wisdom is kept
+//
 // The frequency-domain renderer: a volume padded to an N-cube, its centred and
 // normalised 3-D spectrum, and the N x N image of the current view, formed by
 // sampling the central slice of the spectrum spanned by the view frame's first two
@@ -124,12 +149,13 @@ public:
     std::int32_t m_imageHeight = 0;
     // Element (i, j, k), i along the file's x axis, sits at (i * m_ny + j) * m_nz + k.
     AlignedArray<Complex> m_spectrum;
-    // Column i, row j of the slice sits at i * m_imageHeight + j.
+    // Sample (i, j) of the slice sits at i * m_imageHeight + j: j is contiguous. It
+    // becomes the image's column i, row j.
     AlignedArray<Complex> m_slice;
     // Row j, column i: three equal grey bytes at 3 * (j * m_imageWidth + i).
     AlignedArray<std::uint8_t> m_image;
-    // The slice's backward transform along its rows (blocks of rows); m_sliceTransform
-    // completes the 2-D transform along its columns.
+    // The first pass of the slice's backward transform: along j, contiguous, for blocks
+    // of consecutive i; m_sliceTransform completes it along i, gathered.
     FftPlan m_slicePlan;
     FftPlan m_volumePlan;
     Vec3 m_eye;
