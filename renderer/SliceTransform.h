@@ -28,6 +28,7 @@ public:
     // is multiplied by (-1)^(i + j) as it is stored. Throws std::bad_alloc only when the
     // pool has more workers than scratch was reserved for and more cannot be had.
     void Execute(Complex* slice, const FftPlan& alongJPlan, WorkerPool& pool, bool alternateSigns);
+
     // The same, and calls onResult(worker, i, j, real part) for every result as it is
     // stored, on the worker that stored it; each (i, j) once.
     template <typename OnResult>

@@ -70,8 +70,13 @@ public:
     void Turn(float dx, float dy);
     // Makes the next RenderSlice choose g_exposureShift from its own image.
     void ChooseExposureAgain() noexcept;
+    // The plain definitions (PlainReference.cpp): swaps the halves of m_spectrum along
+    // every axis, the centring shift by N/2.
     void ShiftVolume();
+    // The plain forward 3-D FFT of m_spectrum, scaled by 1/N^3, with an estimated plan.
+    // Throws std::bad_alloc when the plan cannot be made.
     void TransformVolume();
+    // Puts the view frame back to the default, which looks along the file's z axis.
     void ResetView();
     // The default frame turned to look along the volume's axes as `preset` names
     // (through the axes SetPresetAxes gave); forms no image.
@@ -94,6 +99,7 @@ public:
     // `steps` exposure steps brighter (negative: darker): the exponent moves down by
     // that much, or a window's width halves for each step.
     void StepExposure(std::int32_t steps);
+    // Dark for bright and bright for dark when `invert`.
     void SetInvert(bool invert);
     // Puts the percentile window of the current image in force (PercentileWindow).
     void AutoContrast();
@@ -115,6 +121,7 @@ public:
     // calling thread. Images do not depend on it. The threads start with the next load
     // or render and then stay. Throws std::bad_alloc when scratch for them cannot be had.
     void SetThreadCount(int count);
+    // The number of threads in use, one per core resolved to a count.
     int ThreadCount() const noexcept;
     // Where the transforms' plans are remembered between runs; empty (the default) for
     // nowhere. The file is read before the next load plans and rewritten after a load
@@ -126,20 +133,30 @@ public:
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
     // the mirrored conjugate of the other half.
     void RenderSlice();
+    // The plain definitions (PlainReference.cpp): swaps the halves of m_slice along i
+    // and along j, the centring shift by half the edge.
     void ShiftSlice();
+    // The plain backward 2-D FFT of m_slice, unnormalised, with the plans of the last
+    // load; does nothing before a load has planned them.
     void TransformSlice();
+    // The interpolation weights of a sample whose fraction past its lower cell is
+    // `fraction` (negative below 0): writes them to `weights` (upper tap first) and
+    // returns how many (two).
     int LinearWeights(float fraction, float* weights);
     // Draws m_image at raster position (250, 100); needs a current OpenGL context.
     void DrawImage();
 
     // Draws the view frame as three coloured lines; needs a current OpenGL context.
     void DrawFrame();
+    // Turns the view frame `degrees` about the line through its origin parallel to the
+    // fixed x axis (RotateY: the y axis); forms no image.
     void RotateX(float degrees);
     void RotateY(float degrees);
 
     // In-place radix-2 discrete Hartley transform of `count` floats spaced `stride`
     // apart; a count of 0 or one that is not a power of two leaves the data unchanged.
     void HartleyTransform(float* data, unsigned int count, int stride);
+    // value * value in double precision.
     double Square(float value);
 
     std::int32_t m_nx = 0;

@@ -23,7 +23,7 @@ inline int WrappedTapCell(int truncated, int k, int extent) {
 // The taps of one sample: for each axis two cells and their weights, slot 0 being
 // tap k = -1 (cell t + 1, weight f) and slot 1 tap k = 0 (cell t, weight 1 - f), as the
 // linear weights give them. The weight function is still asked for its tap count; a
-// count other than two would need the general sampler.
+// count other than two would need more slots here.
 struct SampleTaps {
     std::size_t row[2][2]; // (x cell * ny + y cell) * nz, by y slot then x slot
     std::size_t z[2];
@@ -32,6 +32,8 @@ struct SampleTaps {
     float wz[2];
 };
 
+// One view's sampling: slice sample (i, j) lies at c + (j - hh) v + (i - hw) u in a
+// spectrum of the given extents, element (x, y, z) at (x * ny + y) * nz + z.
 struct TrilinearSampler {
     Vec3 u;
     Vec3 v;
@@ -89,6 +91,7 @@ struct TrilinearSampler {
         return taps;
     }
 
+    // Asks memory for the eight cells of `taps` ahead of Sum.
     void Prefetch(const SampleTaps& taps) const {
         for (const auto& rows : taps.row) {
             for (const std::size_t row : rows) {
