@@ -1,5 +1,7 @@
 #include "renderer/SliceTransform.h"
 
+#include "renderer/CubeEdge.h"
+
 #include <algorithm>
 
 namespace {
@@ -16,9 +18,10 @@ void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigo
                           FftPlan& alongJPlan) {
     Reset();
     alongJPlan.Reset();
-    const int iBlock = std::min(kIBlock, width);
+    // Blocks of equal size cover the slice with one plan: the largest that divides it.
+    const int iBlock = LargestDivisorUpTo(width, kIBlock);
     alongJPlan = FftPlan::Batch1D(height, iBlock, 1, height, FftDirection::Backward, slice, rigour);
-    m_columns.Plan(width, std::min(kJBlock, height), FftDirection::Backward, rigour);
+    m_columns.Plan(width, LargestDivisorUpTo(height, kJBlock), FftDirection::Backward, rigour);
     m_width = width;
     m_height = height;
     m_iBlock = iBlock;

@@ -1,5 +1,6 @@
 #include "renderer/VolumeTransform.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/support/AlignedArray.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ void VolumeTransform::Plan(int n, PlanRigour rigour) {
         plane.Allocate(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
         m_planePlan = FftPlan::Plane2D(n, n, FftDirection::Forward, plane.get(), rigour);
     }
-    m_columns.Plan(n, std::min(kColumnBlock, n), FftDirection::Forward, rigour);
+    // The largest block that divides the edge, so equal blocks cover every row.
+    m_columns.Plan(n, LargestDivisorUpTo(n, kColumnBlock), FftDirection::Forward, rigour);
     m_n = n;
 }
 

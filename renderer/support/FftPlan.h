@@ -3,6 +3,7 @@
 #include "renderer/Complex.h"
 
 #include <filesystem>
+#include <string>
 
 struct fftwf_plan_s;
 
@@ -45,12 +46,13 @@ public:
     static FftPlan Plane2D(int n0, int n1, FftDirection direction, Complex* buffer,
                            PlanRigour rigour);
 
-    // Adds the plans recorded in the wisdom file at `path` to the planner's memory.
-    // A missing or unreadable file adds nothing; returns whether it was read.
-    static bool ImportWisdom(const std::filesystem::path& path);
+    // Adds the plans recorded in the wisdom file at `path` to the planner's memory,
+    // after checking the file (WisdomFile.h) and its text (WisdomText.h). Returns why
+    // the file was ignored, in a few words; empty when it was read or is missing.
+    static std::string ImportWisdom(const std::filesystem::path& path);
     // Writes everything the planner has learnt to `path` (creating its folder), all
-    // at once or not at all, when it differs from what the file holds. Reports no error:
-    // wisdom only saves time.
+    // at once or not at all, when it differs from the plans the file holds (or the
+    // file is not valid wisdom). Reports no error: wisdom only saves time.
     static void ExportWisdom(const std::filesystem::path& path);
 
     // Runs the transform in place on `buffer`, which must have the planned size and
