@@ -23,9 +23,15 @@ class VolumeTransform;
 // The renderer's pipeline, stage by stage, and the files that hold each stage:
 //
 //   file -> cube      VolumeFile.*         the .dat header checked, voxel rows in file order
+//                     CubeFill.cpp         .dat voxels placed in the middle of the zeroed
+//                                          power-of-two cube
 //                     CubeSource.h         what a reader of another format provides
-//                     CubeFill.cpp         voxels placed in the middle of the zeroed N-cube
-//   cube -> spectrum  LoadVolume.cpp       the steps of a load, its memory check and plans
+//                     LoadCubeSource.cpp   such a volume's slices into its cube
+//                     SliceFeed.*          binning and Hounsfield conversion on the way
+//                     CubeEdge.*           the edge of such a cube (2, 3, 5, 7 factors)
+//                     VolumeGeometry.*     voxel spacing and orientation in the view
+//                     VolumeMemory.*       whether the cube fits, and the message if not
+//   cube -> spectrum  LoadVolume.cpp       the steps of a load and its plans
 //                     VolumeTransform.*    the forward 3-D FFT with both centring shifts
 //                                          folded into signs, over the worker pool
 //   spectrum -> slice SampleSlice.cpp      the central slice of the view, block by block
@@ -42,8 +48,9 @@ class VolumeTransform;
 //   PlainReference.cpp     the shifts and transforms written plainly: the definitions
 //                          that the fast paths above must equal, for the tests
 //   Hartley.cpp            a radix-2 Hartley transform, outside the pipeline
-//   support/               worker pool, FFT plans, aligned arrays, streaming stores,
-//                          huge pages, where the plans' wisdom is kept
+//   support/               worker pool, FFT plans and their wisdom file (where it is
+//                          kept, how it is read and checked), aligned arrays,
+//                          streaming stores, huge pages
 //
 // The frequency-domain renderer: a volume padded to an N-cube, its centred and
 // normalised 3-D spectrum, and the N x N image of the current view, formed by
