@@ -1,9 +1,10 @@
 // orvane-bench: the renderer's load and view times beside their peers, measured in one
 // run, and the ratios between them. Figures only; nothing here asserts.
 //
-// Peers: the single-threaded view as first written (estimated plans, the documented
-// loop order), a spatial ray-sum projector on all threads, fully measured FFTW plans
-// of the same transforms, and the spectrum's own size for the load's peak memory.
+// Peers: the single-threaded view written plainly (estimated plans, the documented
+// loop order), which shows what the parallel view gains; a spatial ray-sum projector
+// on all threads; fully measured FFTW plans of the same transforms; and the
+// spectrum's own size for the load's peak memory.
 
 #include "bench/BenchVolumes.h"
 #include "bench/GeometryBench.h"
