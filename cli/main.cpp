@@ -1,7 +1,10 @@
 // orvane-render: the viewer's pipeline without a window. Opens a volume as File Open
 // does, applies drag steps as the right-button drag does, and writes the final image.
 
+#include "OrvaneVersion.h"
 #include "cli/RenderOptions.h"
+#include "cli/VolumeInfo.h"
+#include "import/OpenVolumeSource.h"
 #include "output/ImageEncoders.h"
 #include "output/OutputSet.h"
 #include "renderer/support/WisdomLocation.h"
@@ -16,10 +19,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -52,23 +51,27 @@ std::vector<float> RealPartsTopFirst(const CSpectrumRenderer& renderer) {
 }
 
 int Run(const RenderOptions& options) {
+    const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+    if (options.info) {
+        std::cout << DescribeVolume(*source);
+        return 0;
+    }
     CSpectrumRenderer& renderer = g_renderer;
     // The outputs are checked against each other and the volume before the render;
     // they are encoded after it and put in place all together.
     OutputSet outputs;
     outputs.AddInput(options.volume);
-    outputs.Add(options.pngOut, [&renderer](int fd) {
+    outputs.Add(options.pngOut, [&](int fd) {
         WriteAll(fd, EncodeGreyPng(GreyRowsTopFirst(renderer), renderer.m_imageWidth,
                                    renderer.m_imageHeight));
     });
     if (options.rawOut) {
-        outputs.Add(*options.rawOut, [&renderer](int fd) {
-            WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer)));
-        });
+        outputs.Add(*options.rawOut,
+                    [&](int fd) { WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer))); });
     }
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.OpenVolume(options.volume);
+    renderer.OpenVolume(*source);
     for (const DragStep& step : options.drags) {
         renderer.Turn(step.dx, step.dy);
     }
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
         return PrintToStdout(kRenderUsage);
     }
     if (options.version) {
-        return PrintToStdout("orvane-render " ORVANE_VERSION "\n");
+        return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     try {
         return Run(options);
