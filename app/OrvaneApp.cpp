@@ -4,9 +4,10 @@
 #include "app/LoadProgress.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
-#include "app/OrvaneVersion.h"
+#include "OrvaneVersion.h"
 #include "app/Resource.h"
 #include "framework/FileDialog.h"
+#include "framework/FileNames.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "import/OpenVolumeSource.h"
@@ -141,19 +142,22 @@ void COrvaneApp::OnFileOpenFolder() {
 }
 
 bool COrvaneApp::OpenDocumentFile(const QString& path) {
+    if (View() != nullptr) {
+        View()->CancelDrag();
+    }
     // The new file is checked (and described) first: when it is refused, the volume on
     // screen, the title, the recent-file list and the view stay as they were.
     std::unique_ptr<CubeSource> source;
     try {
         CWaitCursor wait;
-        source = OpenVolumeSource(std::filesystem::path(QFile::encodeName(path).toStdString()));
+        source = OpenVolumeSource(std::filesystem::path(EncodeFileName(path).toStdString()));
     } catch (const VolumeLoadError& error) {
         MessageBox(MainFrame(), QString::fromUtf8(error.what()));
         return false;
     }
     // A DICOM series is named by its folder, whichever of its files was chosen.
-    const QString shownPath =
-        QDir::cleanPath(QFileInfo(QFile::decodeName(source->Path().c_str())).absoluteFilePath());
+    const QString shownPath = QDir::cleanPath(
+        QFileInfo(DecodeFileName(QByteArray(source->Path().c_str()))).absoluteFilePath());
     g_noVolume = false;
 
     bool loaded = false;
@@ -162,8 +166,8 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         CWaitCursor wait;
         const CStatusMessage loading(Frame(),
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
-                                         .arg(QFileInfo(shownPath).fileName()));
-        CLoadProgress progress(Frame(), QFileInfo(shownPath).fileName());
+                                         .arg(DisplayFileName(QFileInfo(shownPath).fileName())));
+        CLoadProgress progress(Frame(), DisplayFileName(QFileInfo(shownPath).fileName()));
         // A .dat source goes to the renderer as it is, to keep its own load.
         CProgressSource reported(*source, progress);
         CubeSource& toLoad = dynamic_cast<DatCubeSource*>(source.get()) != nullptr

@@ -1,6 +1,7 @@
 // orvane-render: the viewer's pipeline without a window. Opens a volume as File Open
 // does, applies drag steps as the right-button drag does, and writes the final image.
 
+#include "OrvaneVersion.h"
 #include "cli/RenderOptions.h"
 #include "cli/VolumeInfo.h"
 #include "import/OpenVolumeSource.h"
@@ -18,10 +19,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -64,14 +61,13 @@ int Run(const RenderOptions& options) {
     // they are encoded after it and put in place all together.
     OutputSet outputs;
     outputs.AddInput(options.volume);
-    outputs.Add(options.pngOut, [&renderer](int fd) {
+    outputs.Add(options.pngOut, [&](int fd) {
         WriteAll(fd, EncodeGreyPng(GreyRowsTopFirst(renderer), renderer.m_imageWidth,
                                    renderer.m_imageHeight));
     });
     if (options.rawOut) {
-        outputs.Add(*options.rawOut, [&renderer](int fd) {
-            WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer)));
-        });
+        outputs.Add(*options.rawOut,
+                    [&](int fd) { WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer))); });
     }
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
@@ -111,7 +107,7 @@ int main(int argc, char** argv) {
         return PrintToStdout(kRenderUsage);
     }
     if (options.version) {
-        return PrintToStdout("orvane-render " ORVANE_VERSION "\n");
+        return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     try {
         return Run(options);

@@ -15,13 +15,15 @@
 // so a result never depends on which worker computed it.
 class ColumnTransform {
 public:
-    // Plans transforms of length `rows` over `block` interleaved columns, sign -1
-    // (forward) or +1 (backward), and makes scratch for one worker. Throws std::bad_alloc.
-    void Plan(int rows, int block, int sign, PlanRigour rigour);
+    // Plans transforms of length `rows` over `block` interleaved columns in `direction`,
+    // and makes scratch for one worker. Throws std::bad_alloc.
+    void Plan(int rows, int block, FftDirection direction, PlanRigour rigour);
     // Makes scratch for workers 0 .. workers-1. Throws std::bad_alloc.
     void Reserve(int workers);
+    // Drops the plan and the scratch.
     void Reset() noexcept;
 
+    // The planned length, columns per block, and workers with scratch.
     int Rows() const noexcept { return m_rows; }
     int Block() const noexcept { return m_block; }
     int Workers() const noexcept { return m_workers; }
