@@ -72,7 +72,8 @@ public:
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
     // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
-    // even number with no prime factor above 7 that holds every extent, binned by the
+    // even number with no prime factor above 7 that holds every side of the volume in
+    // pixels of its smallest spacing (PhysicalEdge), binned by the
     // smallest factor that fits the memory unless SetFullResolution, converting CT
     // numbers when the source's modality is CT or SetCtConversion asks, and turns it
     // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
@@ -84,7 +85,12 @@ public:
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
-    // The same steps for a volume from a CubeSource.
+    // LoadVolume for a .dat file whose header and length `reader` has checked already.
+    void LoadVolume(VolumeFileReader& reader);
+    // The same steps for a volume from a CubeSource that has been checked already (the
+    // volume on screen is kept until this is called): a .dat source (DatCubeSource)
+    // keeps the .dat load and its power-of-two cube, every other source goes through
+    // LoadVolume(CubeSource&).
     void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
