@@ -283,7 +283,7 @@ TEST_P(PlanExecutionTest, AllocatesNothingOnAnyWorker) {
         pool.ForEach(kWorkers, [](std::size_t, int) {}); // the threads exist from here on
         LimitAddressSpace(AddressSpaceInUse() + 256 * kKiB);
         for (const FftPlan& plan : plans) {
-            pool.ForEach(2 * kWorkers,
+            pool.ForEach(std::size_t{2} * kWorkers,
                          [&](std::size_t, int worker) { plan.Execute(buffers[worker].get()); });
         }
         std::printf("ran\n");
