@@ -1,12 +1,14 @@
 // orvane-bench: the renderer's load and view times beside their peers, measured in one
 // run, and the ratios between them. Figures only; nothing here asserts.
 //
-// Peers: the single-threaded view as first written (estimated plans, the documented
-// loop order), a spatial ray-sum projector on all threads, fully measured FFTW plans
-// of the same transforms, and the spectrum's own size for the load's peak memory.
+// Peers: the single-threaded view written plainly (estimated plans, the documented
+// loop order), which shows what the parallel view gains; a spatial ray-sum projector
+// on all threads; fully measured FFTW plans of the same transforms; and the
+// spectrum's own size for the load's peak memory.
 
 #include "bench/BenchVolumes.h"
 #include "bench/GeometryBench.h"
+#include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
@@ -455,14 +457,19 @@ int main(int argc, char** argv) {
     // First, while this process is still small: the child's peak is the load's alone.
     const std::int64_t peakBytes =
         PeakMemoryOfLoad(volumes.Volume(512), g_allThreads, volumes.WisdomPath());
+    ImportBench import(volumes);
+    import.MeasurePeaks(g_allThreads);
 
     fftwf_init_threads();
     benchmark::Initialize(&argc, argv);
     Register();
+    import.Register(g_allThreads);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
-    benchmark::Shutdown();
-    fftwf_cleanup_threads();
-    return 0;
+    import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
+});
+benchmark::Shutdown();
+fftwf_cleanup_threads();
+return 0;
 }
