@@ -106,9 +106,8 @@ public:
         isal_inflate_init(m_state.get());
         Refill();
         // A gzip member starts with its magic number; anything else is taken as zlib.
-        m_wrapper = m_state->avail_in >= 2 && m_input[0] == 0x1f && m_input[1] == 0x8b
-                        ? ISAL_GZIP
-                        : ISAL_ZLIB;
+        m_wrapper = m_state->avail_in >= 2 && m_input[0] == 0x1f && m_input[1] == 0x8b ? ISAL_GZIP
+                                                                                       : ISAL_ZLIB;
         m_state->crc_flag = m_wrapper;
     }
 
@@ -126,7 +125,8 @@ public:
         std::vector<std::uint8_t> scratch(
             static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 1 << 16)));
         while (bytes > 0) {
-            const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, scratch.size()));
+            const auto step =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, scratch.size()));
             Inflate(scratch.data(), step);
             bytes -= step;
         }
