@@ -40,7 +40,8 @@ void CSpectrumRenderer::RenderSlice() {
     if (!HasVolume()) {
         return;
     }
-    SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
+    const Vec3 u = UnitDirection(m_eye, m_xEnd);
+    const Vec3 v = UnitDirection(m_eye, m_yEnd);
     // Each pixel is converted as soon as its value is stored. While the exposure is
     // being chosen, it needs the brightest value of all of the slice first; the pixels
     // are then converted with the exposure chosen last time, which a turning view
@@ -55,16 +56,39 @@ void CSpectrumRenderer::RenderSlice() {
     std::vector<Brightest> brightest(choosing ? static_cast<std::size_t>(m_pool.ThreadCount()) : 0);
     const auto width = static_cast<std::size_t>(m_imageWidth);
     std::uint8_t* image = m_image.get();
-    m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
-                             [&](int worker, std::size_t i, std::size_t j, float real) {
-                                 if (choosing) {
-                                     float& value =
-                                         brightest[static_cast<std::size_t>(worker)].value;
-                                     value = std::max(value, real);
-                                 }
-                                 std::uint8_t* pixel = image + 3 * (j * width + i);
-                                 pixel[0] = pixel[1] = pixel[2] = GreyValue(real, exposureShift);
-                             });
+    auto onResult = [&](int worker, std::size_t i, std::size_t j, float real) {
+        if (choosing) {
+            float& value = brightest[static_cast<std::size_t>(worker)].value;
+            value = std::max(value, real);
+        }
+        std::uint8_t* pixel = image + 3 * (j * width + i);
+        pixel[0] = pixel[1] = pixel[2] = GreyValue(real, exposureShift);
+    };
+    // A wide field samples the spectrum more finely over the same frequency range; the
+    // gain keeps values on the scale of the n x n image, (1/n) times the line sum.
+    const float fieldRatio = static_cast<float>(m_nx) / static_cast<float>(m_imageWidth);
+    const float gain = fieldRatio * fieldRatio;
+    if (m_renderMode == RenderMode::Quality) {
+        m_qualitySpectrum.SampleHalfSlice(u, v, m_imageWidth, gain, m_frequencyScale,
+                                          m_halfSlice.Half(), m_halfSlice.RowStride(), m_pool);
+        Complex* slice = m_slice.get();
+        const auto height = static_cast<std::size_t>(m_imageHeight);
+        m_halfSlice.Execute(m_pool, [&](int worker, std::size_t i, const float* values) {
+            Complex* column = slice + i * height;
+            for (std::size_t j = 0; j < height; ++j) {
+                column[j] = Complex{values[j], 0.0f};
+                onResult(worker, i, j, values[j]);
+            }
+        });
+    } else if (m_imageWidth == m_nx) {
+        SampleSlice(u, v, 1.0f);
+        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true, onResult);
+    } else {
+        const Vec3 fineU{u.x * fieldRatio, u.y * fieldRatio, u.z * fieldRatio};
+        const Vec3 fineV{v.x * fieldRatio, v.y * fieldRatio, v.z * fieldRatio};
+        SampleSlice(fineU, fineV, gain);
+        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true, onResult);
+    }
     if (!choosing) {
         return;
     }

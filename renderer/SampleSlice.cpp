@@ -122,7 +122,7 @@ int CSpectrumRenderer::LinearWeights(float fraction, float* weights) {
     return 2;
 }
 
-void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
+void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v, float gain) {
     TrilinearSampler sampler;
     sampler.u = u;
     sampler.v = v;
@@ -145,7 +145,7 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     Complex* slice = m_slice.get();
     auto store = [&](int i, int j, const Complex& value) {
         // The sign stands in for the centring swap before the transform.
-        const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
+        const float sign = ((i + j) & 1) != 0 ? -gain : gain;
         Complex& out = slice[static_cast<std::size_t>(i) * column + static_cast<std::size_t>(j)];
         out.re = sign * value.re;
         out.im = sign * value.im;

@@ -2,6 +2,9 @@
 
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
+#include "renderer/HalfSliceTransform.h"
+#include "renderer/QualitySpectrum.h"
+#include "renderer/RenderMode.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/support/WorkerPool.h"
@@ -9,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 class VolumeFileReader;
 class VolumeTransform;
@@ -62,6 +66,26 @@ public:
     // that learnt something; a missing or unwritable file only costs planning time.
     void SetWisdomPath(std::filesystem::path path);
 
+    // Chooses how views are formed (Fast by default). The view frame and the exposure
+    // stay; a loaded volume is transformed again from its file for the new mode unless
+    // that mode's spectrum is still held (both are kept when they fit in memory with
+    // room to spare), and the image is formed again. Throws VolumeLoadError as
+    // LoadVolume does; the renderer then holds no volume. The mode stays set either way.
+    void SetRenderMode(RenderMode mode);
+    RenderMode CurrentRenderMode() const noexcept { return m_renderMode; }
+    // A wide field makes the image ImageEdge(n, true) pixels square instead of n, at
+    // the same pixel size and centred on the same axis, so that an oblique view of a
+    // volume that fills its cube does not wrap around. Forms the image again. Throws
+    // VolumeLoadError when the larger image does not fit in memory; the renderer then
+    // holds no volume.
+    void SetWideField(bool wide);
+    bool WideField() const noexcept { return m_wideField; }
+    // The edge of the image for cube edge n: n, or 1.5 n rounded up to a multiple of 16
+    // for a wide field.
+    static int ImageEdge(int n, bool wide) noexcept;
+    // The file the volume on screen came from; empty when none is loaded.
+    const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }
+
     // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
     // when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
@@ -110,8 +134,32 @@ private:
     void ClearVolume() noexcept;
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
-    void SampleSlice(const Vec3& u, const Vec3& v);
+    void SampleSlice(const Vec3& u, const Vec3& v, float gain);
     void FormImage();
+    void ImportWisdomOnce();
+    // Builds the current mode's spectrum from `reader`, positioned at the first voxel
+    // of a volume of the extents already recorded, and readies the image for it.
+    void LoadSpectrum(VolumeFileReader& reader);
+    void LoadFastSpectrum(VolumeFileReader& reader);
+    void LoadQualitySpectrum(VolumeFileReader& reader);
+    // Sizes the image and the slice for the current field and plans the current mode's
+    // slice transform for it, where that is not done yet. Throws std::bad_alloc.
+    void PrepareImage();
+    // True when the spectrum of the other mode can be made while this one is kept,
+    // with room to spare.
+    bool BothSpectraFit() const noexcept;
+    std::int64_t VolumeMemoryBytes(int edge) const noexcept;
+    std::string MemoryMessage(const std::filesystem::path& path, int edge) const;
+
+    RenderMode m_renderMode = RenderMode::Fast;
+    bool m_wideField = false;
+    std::filesystem::path m_volumePath;
+    QualitySpectrum m_qualitySpectrum;
+    HalfSliceTransform m_halfSlice;
+    // The width the fast slice transform was planned for.
+    int m_fastSliceWidth = 0;
+    // Per-axis stretch of the quality spectrum's frequencies: 1 for cubic voxels.
+    std::array<float, 3> m_frequencyScale{1.0f, 1.0f, 1.0f};
 
     WorkerPool m_pool;
     SliceTransform m_sliceTransform;

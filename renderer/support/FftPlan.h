@@ -40,6 +40,19 @@ public:
     // `buffer`; sign as above. Measuring overwrites `buffer`. Throws std::bad_alloc.
     static FftPlan Plane2D(int n0, int n1, int sign, Complex* buffer, PlanRigour rigour);
 
+    // Plans the unnormalised forward real-to-complex 2-D transform of an n0 x n1 real
+    // array in place on `buffer`: real rows padded to n1 / 2 + 1 complex elements, which
+    // receive the non-negative half of the last axis' frequencies. Measuring overwrites
+    // `buffer`. Throws std::bad_alloc.
+    static FftPlan RealForwardPlane2D(int n0, int n1, Complex* buffer, PlanRigour rigour);
+
+    // Plans `howmany` unnormalised backward complex-to-real 1-D transforms of length n,
+    // out of place: transform t reads n / 2 + 1 elements from in + t * inDistance and
+    // writes n floats to out + t * outDistance; it destroys its input. Measuring
+    // overwrites both buffers. Throws std::bad_alloc.
+    static FftPlan RealBackwardBatch1D(int n, int howmany, Complex* in, int inDistance, float* out,
+                                       int outDistance, PlanRigour rigour);
+
     // Adds the plans recorded in the wisdom file at `path` to the planner's memory.
     // A missing or unreadable file adds nothing; returns whether it was read.
     static bool ImportWisdom(const std::filesystem::path& path);
@@ -52,6 +65,11 @@ public:
     // layout and the same 16-byte alignment as the buffer the plan was made on. Safe to
     // call from several threads at once, each on its own buffer.
     void Execute(Complex* buffer) const;
+
+    // Runs a RealForwardPlane2D plan in place on `buffer` (same size and alignment).
+    void ExecuteRealForward(Complex* buffer) const;
+    // Runs a RealBackwardBatch1D plan from `in` to `out` (same layout and alignment).
+    void ExecuteRealBackward(Complex* in, float* out) const;
 
     void Reset() noexcept;
     explicit operator bool() const noexcept { return m_plan != nullptr; }
