@@ -52,6 +52,8 @@ int Run(const RenderOptions& options) {
     CSpectrumRenderer& renderer = g_renderer;
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
+    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
+    renderer.SetWideField(options.wide);
     renderer.OpenVolume(options.volume);
     for (const DragStep& step : options.drags) {
         renderer.Turn(step.dx, step.dy);

@@ -24,7 +24,8 @@ std::int64_t AvailableMemoryBytes() noexcept {
 } // namespace
 
 int CSpectrumRenderer::ImageEdge(int n, bool wide) noexcept {
-    return wide ? (3 * n / 2 + 15) / 16 * 16 : n;
+    // The fast sampler shares out half of the slice in blocks of 16 rows.
+    return wide ? (3 * n / 2 + 31) / 32 * 32 : n;
 }
 
 bool CSpectrumRenderer::BothSpectraFit() const noexcept {

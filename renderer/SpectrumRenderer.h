@@ -80,8 +80,8 @@ public:
     // holds no volume.
     void SetWideField(bool wide);
     bool WideField() const noexcept { return m_wideField; }
-    // The edge of the image for cube edge n: n, or 1.5 n rounded up to a multiple of 16
-    // for a wide field.
+    // The edge of the image for cube edge n: n, or 1.5 n rounded up to a multiple of 32
+    // for a wide field (768 for 512, 96 for 64, 32 for 16).
     static int ImageEdge(int n, bool wide) noexcept;
     // The file the volume on screen came from; empty when none is loaded.
     const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }

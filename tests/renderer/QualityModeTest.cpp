@@ -393,8 +393,8 @@ TEST(QualityModeTest, ModeAndFieldChosenBeforeALoadApplyToIt) {
     EXPECT_FALSE(renderer.HasVolume());
     renderer.OpenVolume(path);
     ASSERT_TRUE(renderer.HasVolume());
-    EXPECT_EQ(renderer.m_imageWidth, 16);
-    EXPECT_EQ(renderer.m_imageHeight, 16);
+    EXPECT_EQ(renderer.m_imageWidth, 32);
+    EXPECT_EQ(renderer.m_imageHeight, 32);
     EXPECT_FALSE(renderer.m_spectrum);
     renderer.SetWideField(false);
     EXPECT_EQ(renderer.m_imageWidth, 8);
@@ -411,6 +411,34 @@ TEST(QualityModeTest, ASwitchWhoseFileHasGoneFailsAndLeavesNoVolume) {
     EXPECT_FALSE(renderer.HasVolume());
     EXPECT_EQ(renderer.CurrentRenderMode(), RenderMode::Quality);
     renderer.RenderSlice();
+}
+
+TEST(QualityModeTest, WideFieldEdges) {
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(512, true), 768);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(256, true), 384);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(64, true), 96);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(16, true), 32);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(1, true), 32);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(64, false), 64);
+}
+
+// Rendering the same view twice gives the same image (every pixel is formed anew).
+TEST(QualityModeTest, WideFieldImagesDoNotDependOnThePreviousOne) {
+    TempDir dir;
+    const auto path = WriteVolume(dir / "v.dat", 32, 20, 10, Random(5, 32, 20));
+    for (const RenderMode mode : {RenderMode::Fast, RenderMode::Quality}) {
+        CSpectrumRenderer renderer;
+        renderer.SetRenderMode(mode);
+        renderer.SetWideField(true);
+        renderer.OpenVolume(path);
+        renderer.Turn(33.0f, -12.0f);
+        const std::vector<double> first = RenderedImage(renderer);
+        renderer.Turn(-40.0f, 25.0f);
+        renderer.Turn(40.0f, -25.0f);
+        renderer.ResetView();
+        renderer.Turn(33.0f, -12.0f);
+        EXPECT_EQ(RenderedImage(renderer), first);
+    }
 }
 
 TEST(QualityModeTest, WideFastFieldKeepsTheScaleAndTheCentre) {
