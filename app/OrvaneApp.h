@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CMainFrame;
 class COrvaneView;
 
@@ -22,6 +24,10 @@ public:
 
     void OnAppAbout();
     void OnFileOpen();
+    // View > High Quality and View > Wide Field: switch the renderer, keep the choice in
+    // "Settings/HighQuality" and "Settings/WideField", and show the view again.
+    void OnViewHighQuality();
+    void OnViewWideField();
 
     CMainFrame* Frame() const;
     COrvaneView* View() const;
@@ -33,6 +39,9 @@ public:
     static bool PrintInformation(const QStringList& arguments);
 
 private:
+    // Runs a change of the renderer's mode or field with `status` in the status bar;
+    // when the volume is lost on the way, says why and shows none, as a failed load does.
+    void ChangeRendering(const QString& status, const std::function<void()>& change);
     // Applies the renderer's settings: "Settings/Threads" (0, the default, is one
     // thread per core) and the file beside the settings where transform plans are kept.
     void ConfigureRenderer();

@@ -22,6 +22,10 @@ inline constexpr int IDC_DIRECTION_Z_SPIN = 1005;
 
 inline constexpr int IDC_STATIC = -1;
 
+// View > High Quality and View > Wide Field.
+inline constexpr CommandId ID_VIEW_HIGH_QUALITY = 32900;
+inline constexpr CommandId ID_VIEW_WIDE_FIELD = 32901;
+
 struct ResourceTables;
 // Every resource of the program.
 const ResourceTables& OrvaneResources();
