@@ -3,17 +3,20 @@
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
-#include "app/OrvaneVersion.h"
+#include "OrvaneVersion.h"
 #include "app/Resource.h"
 #include "framework/FileDialog.h"
+#include "framework/FileNames.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
+#include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
 #include "view/OrvaneView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -27,7 +30,17 @@ namespace {
 
 const QString kHighQualityKey = QStringLiteral("Settings/HighQuality");
 const QString kWideFieldKey = QStringLiteral("Settings/WideField");
-const QString kFileFilter = QStringLiteral("Dat Files (*.dat)|*.dat|All Files (*.*)|*.*||");
+// .dat first and everything last, as ever; between them every format the import layer
+// reads, together and one by one.
+const QString kFileFilter = QStringLiteral(
+    "Dat Files (*.dat)|*.dat|"
+    "Volume Files|*.dat;*.nii;*.nii.gz;*.hdr;*.img;*.nrrd;*.nhdr;*.mha;*.mhd;*.tif;*.tiff;*.dcm|"
+    "NIfTI Files|*.nii;*.nii.gz;*.hdr;*.img|"
+    "NRRD Files|*.nrrd;*.nhdr|"
+    "MetaImage Files|*.mha;*.mhd|"
+    "TIFF Stacks|*.tif;*.tiff|"
+    "DICOM Files|*.dcm|"
+    "All Files (*.*)|*.*||");
 
 // Shows a message in the status bar for its lifetime, then the idle message again.
 class CStatusMessage {
@@ -67,6 +80,7 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
         [] { return g_renderer.CurrentRenderMode() == RenderMode::Quality; });
     Router().SetHandler(
         ID_VIEW_WIDE_FIELD, [this] { OnViewWideField(); }, [] { return g_renderer.WideField(); });
+    Router().SetHandler(ID_FILE_OPEN_FOLDER, [this] { OnFileOpenFolder(); });
 }
 
 bool COrvaneApp::InitInstance() {
@@ -106,6 +120,8 @@ void COrvaneApp::ConfigureRenderer() {
     const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
     g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
     g_renderer.SetWisdomPath(DefaultWisdomPath());
+    // A change of mode reads the volume again, in whatever format it came.
+    g_renderer.SetSourceOpener(OpenVolumeSource);
     // Before any volume is loaded, so these only choose how the first one is prepared.
     g_renderer.SetRenderMode(settings.value(kHighQualityKey, false).toBool() ? RenderMode::Quality
                                                                              : RenderMode::Fast);
@@ -166,7 +182,33 @@ void COrvaneApp::OnFileOpen() {
     OpenDocumentFile(dialog.GetPathName());
 }
 
+void COrvaneApp::OnFileOpenFolder() {
+    CFileDialog dialog(true, QString(), QString(),
+                       CFileDialog::OFN_HIDEREADONLY | CFileDialog::OFN_PICKFOLDERS, QString(),
+                       MainFrame());
+    if (dialog.DoModal() != IDOK) {
+        return;
+    }
+    OpenDocumentFile(dialog.GetPathName());
+}
+
 bool COrvaneApp::OpenDocumentFile(const QString& path) {
+    if (View() != nullptr) {
+        View()->CancelDrag();
+    }
+    // The new file is checked (and described) first: when it is refused, the volume on
+    // screen, the title, the recent-file list and the view stay as they were.
+    std::unique_ptr<CubeSource> source;
+    try {
+        CWaitCursor wait;
+        source = OpenVolumeSource(std::filesystem::path(EncodeFileName(path).toStdString()));
+    } catch (const VolumeLoadError& error) {
+        MessageBox(MainFrame(), QString::fromUtf8(error.what()));
+        return false;
+    }
+    // A DICOM series is named by its folder, whichever of its files was chosen.
+    const QString shownPath = QDir::cleanPath(
+        QFileInfo(DecodeFileName(QByteArray(source->Path().c_str()))).absoluteFilePath());
     g_noVolume = false;
 
     bool loaded = false;
@@ -175,9 +217,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         CWaitCursor wait;
         const CStatusMessage loading(Frame(),
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
-                                         .arg(QFileInfo(path).fileName()));
+                                         .arg(DisplayFileName(QFileInfo(shownPath).fileName())));
         try {
-            g_renderer.OpenVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
+            g_renderer.OpenVolume(*source);
             g_renderer.DrawImage();
             loaded = true;
         } catch (const VolumeLoadError& error) {
@@ -189,8 +231,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         View()->Invalidate();
     }
     if (!loaded) {
-        // The renderer holds no volume now: the view is black and the mouse rests
-        // until a volume loads, and nothing may name the file that failed.
+        // The load failed after the file was checked, so the renderer holds no volume
+        // now: the view is black and the mouse rests until a volume loads, and nothing
+        // may name the file that failed.
         g_noVolume = true;
         if (Document() != nullptr) {
             Document()->OnNewDocument();
@@ -200,9 +243,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         return false;
     }
     if (Document() != nullptr) {
-        Document()->SetPathName(QFileInfo(path).absoluteFilePath());
+        Document()->SetPathName(shownPath);
     }
-    AddToRecentFileList(path);
+    AddToRecentFileList(shownPath);
     return true;
 }
 
@@ -215,15 +258,14 @@ COrvaneView* COrvaneApp::View() const {
     return frame == nullptr ? nullptr : static_cast<COrvaneView*>(frame->View());
 }
 
-bool COrvaneApp::PrintInformation(const QStringList& arguments) {
+std::optional<int> COrvaneApp::PrintInformation(const QStringList& arguments) {
     CCommandLineInfo info;
     info.Parse(arguments, VersionText());
-    if (info.m_nShellCommand == CCommandLineInfo::Shell::PrintVersion ||
-        info.m_nShellCommand == CCommandLineInfo::Shell::PrintHelp) {
-        Print(stdout, info.m_output);
-        return true;
+    if (!info.PrintsAndStops()) {
+        return std::nullopt;
     }
-    return false;
+    Print(info.m_nShellCommand == CCommandLineInfo::Shell::Error ? stderr : stdout, info.m_output);
+    return info.ExitStatus();
 }
 
 QString COrvaneApp::VersionText() {

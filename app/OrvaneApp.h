@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class CMainFrame;
 class COrvaneView;
@@ -18,8 +19,9 @@ public:
     COrvaneApp();
 
     bool InitInstance() override;
-    // Loads `path` into the renderer and shows it; false (after telling the user)
-    // when it could not be loaded.
+    // Loads `path` (a volume file, or a folder holding a DICOM series) into the renderer
+    // and shows it; false (after telling the user) when it could not be loaded. A file
+    // that is refused when it is checked leaves the volume on screen as it was.
     bool OpenDocumentFile(const QString& path) override;
 
     void OnAppAbout();
@@ -28,15 +30,18 @@ public:
     // "Settings/HighQuality" and "Settings/WideField", and show the view again.
     void OnViewHighQuality();
     void OnViewWideField();
+    // File, Open Folder: a folder chosen in the dialog opens as a DICOM series.
+    void OnFileOpenFolder();
 
     CMainFrame* Frame() const;
     COrvaneView* View() const;
 
     // What --version prints.
     static QString VersionText();
-    // Prints what --version or --help ask for; true when `arguments` asked for one of
-    // them, so the program has nothing more to do. Needs no QApplication.
-    static bool PrintInformation(const QStringList& arguments);
+    // Prints what --version or --help ask for, or the usage error of a command line
+    // that cannot be carried out, and returns the program's exit status; nothing for a
+    // command line that opens the window. Needs no QApplication, so no display.
+    static std::optional<int> PrintInformation(const QStringList& arguments);
 
 private:
     // Runs a change of the renderer's mode or field with `status` in the status bar;

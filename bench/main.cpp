@@ -6,8 +6,9 @@
 // of the same transforms, and the spectrum's own size for the load's peak memory.
 
 #include "bench/BenchVolumes.h"
+#include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
-#include "bench/RaySum.h"
+#include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/SpectrumRenderer.h"
@@ -113,6 +114,41 @@ void RenderSliceBench(benchmark::State& state) {
     renderer->RenderSlice();
     for (auto _ : state) {
         renderer->RenderSlice();
+        benchmark::DoNotOptimize(renderer->m_image.get());
+    }
+}
+
+// One oblique view under each contrast: 0 the exposure rule (the plain RenderSlice
+// figure), 1 a display window, 2 a window inverted, 3 Adjust on Every View.
+constexpr const char* kContrastNames[] = {"exposure", "window", "window-inverted", "adjusting"};
+
+void ContrastRenderBench(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto mode = state.range(1);
+    auto renderer = LoadedRenderer(n, g_allThreads);
+    SetView(*renderer, true);
+    renderer->ChooseExposureAgain();
+    renderer->RenderSlice();
+    if (mode == 1 || mode == 2) {
+        renderer->AutoContrast();
+    }
+    renderer->SetInvert(mode == 2);
+    renderer->SetAdjustOnEveryView(mode == 3);
+    for (auto _ : state) {
+        renderer->RenderSlice();
+        benchmark::DoNotOptimize(renderer->m_image.get());
+    }
+}
+
+// Auto Contrast on the image on screen: the percentile rule and one conversion.
+void AutoContrastBench(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto renderer = LoadedRenderer(n, g_allThreads);
+    SetView(*renderer, true);
+    renderer->ChooseExposureAgain();
+    renderer->RenderSlice();
+    for (auto _ : state) {
+        renderer->AutoContrast();
         benchmark::DoNotOptimize(renderer->m_image.get());
     }
 }
@@ -273,6 +309,21 @@ void Register() {
                 kRepetitions);
         }
     }
+    for (int n : {256, 512}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            Timed(benchmark::RegisterBenchmark(("Contrast/" + std::string(kContrastNames[mode]) +
+                                                "/N:" + std::to_string(n) + "/threads:all")
+                                                   .c_str(),
+                                               ContrastRenderBench)
+                      ->Args({n, mode}),
+                  kRepetitions);
+        }
+        Timed(
+            benchmark::RegisterBenchmark(
+                ("AutoContrast/N:" + std::to_string(n) + "/threads:all").c_str(), AutoContrastBench)
+                ->Args({n}),
+            kRepetitions);
+    }
     for (int n : {128, 256}) {
         Timed(benchmark::RegisterBenchmark(
                   ("RaySum/oblique/N:" + std::to_string(n) + "/threads:all").c_str(), RaySumBench)
@@ -345,6 +396,23 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
     } else {
         PrintRatio("peak memory of a 512^3 load / the spectrum's 1 GiB", 0, 0, "<= 1.1");
     }
+    std::printf("\nOne oblique view under each contrast, all threads (medians, ms; ratio to "
+                "the exposure rule):\n");
+    std::printf("  %-6s", "N");
+    for (const char* name : kContrastNames) {
+        std::printf(" %22s", name);
+    }
+    std::printf(" %22s\n", "Auto Contrast alone");
+    for (int n : {256, 512}) {
+        const std::string size = "/N:" + std::to_string(n) + "/threads:all";
+        const double plain = m(std::string("Contrast/exposure") + size);
+        std::printf("  %-6d", n);
+        for (const char* name : kContrastNames) {
+            const double time = m(std::string("Contrast/") + name + size);
+            std::printf(" %10.3f (%5.3f x)", time, plain > 0.0 ? time / plain : 0.0);
+        }
+        std::printf(" %10.3f %10s\n", m("AutoContrast" + size), "");
+    }
     std::printf("\nFor the record (medians):\n");
     for (const char* name :
          {"RenderSlice/oblique/N:256/threads:all", "RenderSlice/oblique/N:512/threads:all",
@@ -369,14 +437,19 @@ int main(int argc, char** argv) {
     // First, while this process is still small: the child's peak is the load's alone.
     const std::int64_t peakBytes =
         PeakMemoryOfLoad(volumes.Volume(512), g_allThreads, volumes.WisdomPath());
+    ImportBench import(volumes);
+    import.MeasurePeaks(g_allThreads);
 
     fftwf_init_threads();
     benchmark::Initialize(&argc, argv);
     Register();
+    import.Register(g_allThreads);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
-    benchmark::Shutdown();
-    fftwf_cleanup_threads();
-    return 0;
+    import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
+});
+benchmark::Shutdown();
+fftwf_cleanup_threads();
+return 0;
 }

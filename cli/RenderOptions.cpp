@@ -9,10 +9,13 @@
 const char* const kRenderUsage =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
     "                     [--threads N] [--quality] [--wide]\n"
+    "       orvane-render VOLUME --info\n"
     "\n"
-    "Renders the projection of a .dat volume as File Open shows it, then applies each\n"
-    "--drag step in order as a right-button drag of DX pixels right and DY pixels down\n"
-    "would (one degree per pixel).\n"
+    "Renders the projection of a volume as File Open shows it, then applies each --drag\n"
+    "step in order as a right-button drag of DX pixels right and DY pixels down would\n"
+    "(one degree per pixel). The volume may be a .dat file, NIfTI (.nii, .nii.gz,\n"
+    ".hdr/.img), NRRD (.nrrd, .nhdr), MetaImage (.mha, .mhd), a TIFF stack, or a DICOM\n"
+    "series given by one of its files or by its folder.\n"
     "\n"
     "  -o OUT.png       the final image, 8-bit greyscale, N x N\n"
     "  --raw OUT.f32    also the real parts of the final slice, N x N little-endian\n"
@@ -24,6 +27,8 @@ const char* const kRenderUsage =
     "                   wrapping in, at a few times the cost of a view\n"
     "  --wide           a wide field: an image of 1.5 N x 1.5 N pixels of the same\n"
     "                   size, so that oblique views of a full cube do not wrap\n"
+    "  --info           print the volume's extents, type, spacing, orientation,\n"
+    "                   rescale, cube edge and memory instead of rendering it\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -81,6 +86,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--info") {
+            options.info = true;
         } else if (arg == "-o" || arg == "--output") {
             options.pngOut = valueOf(i);
         } else if (arg == "--raw") {
@@ -112,7 +119,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     if (options.volume.empty()) {
         throw std::invalid_argument("no volume given");
     }
-    if (options.pngOut.empty()) {
+    if (options.pngOut.empty() && !options.info) {
         throw std::invalid_argument("no output given (-o OUT.png)");
     }
     return options;

@@ -21,6 +21,8 @@ struct RenderOptions {
     bool quality = false;
     // A 1.5 N x 1.5 N image (View > Wide Field).
     bool wide = false;
+    // Print the volume's description instead of rendering it.
+    bool info = false;
     bool help = false;
     bool version = false;
 };

@@ -1,5 +1,7 @@
 #include "framework/AppBase.h"
 
+#include "framework/FileNames.h"
+
 #include "framework/DocumentBase.h"
 #include "framework/FrameBase.h"
 #include "framework/ViewBase.h"
@@ -24,7 +26,7 @@ CAppBase::~CAppBase() {
 
 int CAppBase::Run() {
     if (!InitInstance()) {
-        return m_commandLine.m_nShellCommand == CCommandLineInfo::Shell::Error ? 2 : 0;
+        return m_commandLine.ExitStatus();
     }
     return QCoreApplication::exec();
 }
@@ -141,7 +143,7 @@ void CAppBase::ShowRecentFiles() {
     }
     QStringList shown;
     for (const QString& path : m_recentFiles.Entries()) {
-        shown.append(QDir::toNativeSeparators(path));
+        shown.append(DisplayFileName(QDir::toNativeSeparators(path)));
     }
     m_pMainWnd->SetRecentFileEntries(shown);
 }

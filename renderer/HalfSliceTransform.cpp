@@ -1,7 +1,5 @@
 #include "renderer/HalfSliceTransform.h"
 
-#include <fftw3.h>
-
 namespace {
 
 // Eight columns are one cache line per row of the gathered block; the half rows are
@@ -21,7 +19,7 @@ void HalfSliceTransform::Plan(int width, int workers) {
     }
     m_half.Allocate(w * stride);
     m_image.Allocate(w * w);
-    m_columns.Plan(width, kColumnBlock, FFTW_BACKWARD, PlanRigour::Measure);
+    m_columns.Plan(width, kColumnBlock, FftDirection::Backward, PlanRigour::Measure);
     m_columns.Reserve(workers);
     m_rowPlan =
         FftPlan::RealBackwardBatch1D(width, rowBlock, m_half.get(), static_cast<int>(stride),

@@ -7,44 +7,41 @@
 // multiplying by (-1)^index on the other side of the transform, so the load multiplies
 // each voxel by (-1)^(x+y+z) as it is placed and each result by (-1)^(u+v+w)/N^3 as it
 // is stored, sparing two passes over up to 1 GiB. Per axis the shifts leave one more
-// factor (-1)^(N/2), which only matters for N = 2 (three axes: (-1)^3).
+// factor (-1)^(N/2), which matters when N/2 is odd (N = 2, 6, 10, ...; three axes give
+// (-1)^3).
 
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/support/HugePages.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
+#include "renderer/VolumeMemory.h"
 #include "renderer/VolumeTransform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <new>
 #include <utility>
-
-// Memory the renderer holds for a cube of edge n in the current mode: spectrum, slice
-// and image.
-std::int64_t CSpectrumRenderer::VolumeMemoryBytes(int edge) const noexcept {
-    const std::int64_t width = ImageEdge(edge, m_wideField);
-    const std::int64_t n = edge;
-    const std::int64_t spectrum = m_renderMode == RenderMode::Quality
-                                      ? static_cast<std::int64_t>(QualitySpectrum::Bytes(edge))
-                                      : 8 * n * n * n;
-    return spectrum + 8 * width * width + 3 * width * width;
-}
-
-std::string CSpectrumRenderer::MemoryMessage(const std::filesystem::path& path, int edge) const {
-    const std::int64_t mib = (VolumeMemoryBytes(edge) + (1 << 20) - 1) >> 20;
-    const std::string n =
-        std::to_string(m_renderMode == RenderMode::Quality ? QualityEdge(edge) : edge);
-    return QuotedFileName(path) + " needs " + FormatCount(mib) + " MiB of memory (a " + n + " × " +
-           n + " × " + n + " cube), more than is available";
-}
+#include <vector>
 
 // The path is taken by value, as File Open hands it over.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
-    int edge = 0;
     try {
         VolumeFileReader reader(path);
+        LoadVolume(reader);
+    } catch (const VolumeLoadError&) {
+        ClearVolume();
+        throw;
+    }
+}
+
+void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
+    const std::filesystem::path& path = reader.Path();
+    int edge = 0;
+    try {
         const VolumeHeader header = reader.Header();
 
         ClearVolume();
@@ -52,8 +49,17 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
         m_dimY = header.dimY;
         m_dimZ = header.dimZ;
         edge = std::max({PaddedEdge(m_dimX), PaddedEdge(m_dimY), PaddedEdge(m_dimZ)});
-        m_nx = m_ny = m_nz = edge;
-        LoadSpectrum(reader);
+        std::vector<std::int16_t> voxels;
+        const std::size_t slab =
+            static_cast<std::size_t>(m_dimX) * static_cast<std::size_t>(m_dimY);
+        MakeSpectrum(
+            edge, [&] { FillCube(reader); },
+            [&](float* slabs, int, int count) {
+                voxels.resize(slab * static_cast<std::size_t>(count));
+                reader.ReadVoxels(voxels.data(), voxels.size());
+                std::copy(voxels.begin(), voxels.end(), slabs);
+            },
+            1.0);
         m_volumePath = path;
     } catch (const VolumeLoadError&) {
         ClearVolume();
@@ -64,33 +70,30 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
     }
 }
 
-void CSpectrumRenderer::LoadSpectrum(VolumeFileReader& reader) {
+void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill,
+                                     const SlabReader& readSlabs, double density) {
     if (m_renderMode == RenderMode::Quality) {
-        LoadQualitySpectrum(reader);
-    } else {
-        LoadFastSpectrum(reader);
+        MakeQualitySpectrum(edge, readSlabs, density);
+        return;
     }
-}
+    m_nx = m_ny = m_nz = edge;
+    const int width = ImageEdge(edge, m_wideField);
+    m_imageWidth = m_imageHeight = width;
 
-void CSpectrumRenderer::LoadFastSpectrum(VolumeFileReader& reader) {
-    const int edge = m_nx;
     // Every buffer first, so a volume too large for memory fails before any planning.
     const auto n = static_cast<std::size_t>(edge);
-    const int width = ImageEdge(edge, m_wideField);
     const auto w = static_cast<std::size_t>(width);
-    m_imageWidth = m_imageHeight = 0;
     m_slice.Allocate(w * w);
     m_image.Allocate(3 * w * w);
-    m_imageWidth = m_imageHeight = width;
     m_spectrum.Allocate(n * n * n);
     AdviseHugePages(m_spectrum.get(), n * n * n * sizeof(Complex));
 
     VolumeTransform volumeTransform;
     PlanTransforms(edge, volumeTransform);
-    FillCube(reader);
+    fill();
 
-    const std::int32_t cells = m_nx * m_ny * m_nz;
-    const auto scale = static_cast<float>(1.0 / cells);
+    const std::int64_t cells = std::int64_t{m_nx} * m_ny * m_nz;
+    const auto scale = static_cast<float>(1.0 / static_cast<double>(cells) * density);
     const bool oddHalfShifts = ((3 * (edge / 2)) & 1) != 0;
     const int firstPlane = PaddingOffset(edge, m_dimX);
     volumeTransform.Execute(m_spectrum.get(), firstPlane, firstPlane + m_dimX, m_pool,
@@ -99,7 +102,11 @@ void CSpectrumRenderer::LoadFastSpectrum(VolumeFileReader& reader) {
 
 void CSpectrumRenderer::ImportWisdomOnce() {
     if (!m_wisdomPath.empty() && !m_wisdomRead) {
-        FftPlan::ImportWisdom(m_wisdomPath);
+        if (const std::string problem = FftPlan::ImportWisdom(m_wisdomPath); !problem.empty()) {
+            // The export below replaces the file with the plans measured now.
+            std::fprintf(stderr, "%s: ignoring the FFT plans in \"%s\": %s\n",
+                         program_invocation_short_name, m_wisdomPath.c_str(), problem.c_str());
+        }
         m_wisdomRead = true;
     }
 }

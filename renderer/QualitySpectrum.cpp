@@ -20,8 +20,6 @@
 #include "renderer/support/StreamingStore.h"
 #include "renderer/VolumeFile.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -63,12 +61,12 @@ void QualitySpectrum::Plan(WorkerPool& pool) {
     AlignedArray<Complex> plane;
     plane.Allocate(m_planeStride);
     m_planePlan = FftPlan::RealForwardPlane2D(m_m, m_m, plane.get(), PlanRigour::Measure);
-    m_columns.Plan(m_m, kColumnBlock, FFTW_FORWARD, PlanRigour::Measure);
+    m_columns.Plan(m_m, kColumnBlock, FftDirection::Forward, PlanRigour::Measure);
     m_columns.Reserve(pool.ThreadCount());
 }
 
 void QualitySpectrum::Load(int n, const std::array<int, 3>& extent, const SliceReader& read,
-                           WorkerPool& pool) {
+                           WorkerPool& pool, double density) {
     Release();
     try {
         const int m = QualityEdge(n);
@@ -80,7 +78,7 @@ void QualitySpectrum::Load(int n, const std::array<int, 3>& extent, const SliceR
         m_m = m;
         Plan(pool);
 
-        const double volumeScale = 1.0 / (static_cast<double>(n) * n * n);
+        const double volumeScale = density / (static_cast<double>(n) * n * n);
         for (int axis = 0; axis < 3; ++axis) {
             const auto a = static_cast<std::size_t>(axis);
             m_origin[a] = PaddingOffset(n, extent[a]) - n / 2;
@@ -178,18 +176,16 @@ Complex QualitySpectrum::At(int kx, int ky, int kz) const noexcept {
 }
 
 void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, float gain,
-                                      const std::array<float, 3>& frequencyScale, Complex* half,
-                                      std::size_t rowStride, WorkerPool& pool) const {
+                                      Complex* half, std::size_t rowStride,
+                                      WorkerPool& pool) const {
     const int m = m_m;
     const std::size_t rowLength = RowLength();
     const std::size_t planeStride = m_planeStride;
     const Complex* cube = m_cube.get();
     const float toGrid = static_cast<float>(m) / static_cast<float>(width);
     const float step[2][3] = {
-        {u.x * toGrid * frequencyScale[0], u.y * toGrid * frequencyScale[1],
-         u.z * toGrid * frequencyScale[2]},
-        {v.x * toGrid * frequencyScale[0], v.y * toGrid * frequencyScale[1],
-         v.z * toGrid * frequencyScale[2]},
+        {u.x * toGrid, u.y * toGrid, u.z * toGrid},
+        {v.x * toGrid, v.y * toGrid, v.z * toGrid},
     };
     const int rows = width / 2 + 1;
 

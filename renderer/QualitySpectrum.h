@@ -24,11 +24,13 @@ public:
     // x fastest, into `slices`; may throw (the load then throws it on).
     using SliceReader = std::function<void(float* slices, int count)>;
 
-    // Makes the spectrum of a volume of `extent` voxels (each 1 .. n) centred as in a
-    // power-of-two cube of edge n, on the pool's threads; the result does not depend on
-    // their number. Plans are measured (wisdom imported beforehand makes that free).
-    // Throws std::bad_alloc, and whatever `read` throws; then holds nothing.
-    void Load(int n, const std::array<int, 3>& extent, const SliceReader& read, WorkerPool& pool);
+    // Makes the spectrum, times density / n^3, of a volume of `extent` voxels (each
+    // 1 .. n) centred as in the fast mode's cube of edge n, on the pool's threads; the
+    // result does not depend on their number. Plans are measured (wisdom imported
+    // beforehand makes that free). Throws std::bad_alloc, and whatever `read` throws;
+    // then holds nothing.
+    void Load(int n, const std::array<int, 3>& extent, const SliceReader& read, WorkerPool& pool,
+              double density = 1.0);
     void Release() noexcept;
     explicit operator bool() const noexcept { return static_cast<bool>(m_cube); }
 
@@ -47,10 +49,10 @@ public:
     // spectrum at frequency (s u + j v) / width cycles per voxel, s = i or i - width
     // (whichever lies in -width/2 .. width/2-1), times gain and (-1)^(i+j) (which moves
     // the image's centre to the middle), stored at half[i * rowStride + j]; the rest of
-    // each row, up to rowStride, is set to 0. `frequencyScale` stretches each axis of
-    // the spectrum (1 for cubic voxels). Requires a loaded spectrum.
-    void SampleHalfSlice(const Vec3& u, const Vec3& v, int width, float gain,
-                         const std::array<float, 3>& frequencyScale, Complex* half,
+    // each row, up to rowStride, is set to 0. u and v are steps in the fast cube's index
+    // per pixel: unit vectors for cubic voxels, longer or shorter along an axis whose
+    // spacing differs from the pixel size. Requires a loaded spectrum.
+    void SampleHalfSlice(const Vec3& u, const Vec3& v, int width, float gain, Complex* half,
                          std::size_t rowStride, WorkerPool& pool) const;
 
 private:

@@ -1,36 +1,20 @@
 // Changing the render mode or the field of a loaded volume. The view frame and the
-// exposure stay as they are. A mode whose spectrum is not held is given one from the
-// volume's file again; the other mode's spectrum is kept only when there is plenty of
-// memory for both, so that switching never needs twice the memory of a load.
+// contrast stay as they are. A new mode needs a new spectrum: the volume is opened
+// again from its file and loaded for that mode, the old spectrum released first so
+// that a switch never needs more memory than a load.
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeSource.h"
+#include "renderer/DatCubeSource.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
-
-#include <unistd.h>
+#include "renderer/VolumeMemory.h"
 
 #include <new>
 
-namespace {
-
-// Free physical memory, or 0 when it cannot be told.
-std::int64_t AvailableMemoryBytes() noexcept {
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long pageBytes = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageBytes > 0 ? std::int64_t{pages} * pageBytes : 0;
-}
-
-} // namespace
-
 int CSpectrumRenderer::ImageEdge(int n, bool wide) noexcept {
-    // The fast sampler shares out half of the slice in blocks of 16 rows.
-    return wide ? (3 * n / 2 + 31) / 32 * 32 : n;
-}
-
-bool CSpectrumRenderer::BothSpectraFit() const noexcept {
-    const std::int64_t needed = VolumeMemoryBytes(m_nx);
-    return 2 * needed <= AvailableMemoryBytes();
+    return wide ? (3 * n + 3) / 4 * 2 : n;
 }
 
 void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
@@ -42,48 +26,19 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
         return;
     }
     const std::filesystem::path path = m_volumePath;
-    const int edge = m_nx;
     try {
-        const bool held = mode == RenderMode::Quality ? static_cast<bool>(m_qualitySpectrum)
-                                                      : static_cast<bool>(m_spectrum);
-        if (!held) {
-            auto releaseOther = [&] {
-                if (mode == RenderMode::Quality) {
-                    m_spectrum.Release();
-                } else {
-                    m_qualitySpectrum.Release();
-                }
-            };
-            if (!BothSpectraFit()) {
-                releaseOther();
-            }
-            VolumeFileReader reader(path);
-            const VolumeHeader& header = reader.Header();
-            if (header.dimX != m_dimX || header.dimY != m_dimY || header.dimZ != m_dimZ) {
-                // The file has changed since it was opened: load it afresh.
-                LoadVolume(path);
-                RenderSlice();
-                return;
-            }
-            try {
-                LoadSpectrum(reader);
-            } catch (const std::bad_alloc&) {
-                if (!m_spectrum && !m_qualitySpectrum) {
-                    throw;
-                }
-                releaseOther();
-                VolumeFileReader again(path);
-                LoadSpectrum(again);
-            }
+        ReleaseSpectrum();
+        const std::unique_ptr<CubeSource> source =
+            m_sourceOpener ? m_sourceOpener(path) : std::make_unique<DatCubeSource>(path);
+        if (auto* dat = dynamic_cast<DatCubeSource*>(source.get())) {
+            LoadVolume(dat->Reader());
+        } else {
+            LoadVolume(*source);
         }
-        PrepareImage();
-        m_volumePath = path;
-    } catch (const VolumeLoadError&) {
+    } catch (...) {
+        // Whatever the opener threw: the old spectrum is gone, so is the volume.
         ClearVolume();
         throw;
-    } catch (const std::bad_alloc&) {
-        ClearVolume();
-        throw VolumeLoadError(path, MemoryMessage(path, edge));
     }
     RenderSlice();
 }
@@ -130,20 +85,17 @@ void CSpectrumRenderer::PrepareImage() {
     }
 }
 
-void CSpectrumRenderer::LoadQualitySpectrum(VolumeFileReader& reader) {
+void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density) {
+    m_nx = m_ny = m_nz = edge;
     PrepareImage();
-    const std::array<int, 3> extent{m_dimX, m_dimY, m_dimZ};
-    const std::size_t slice =
-        static_cast<std::size_t>(extent[0]) * static_cast<std::size_t>(extent[1]);
-    std::vector<std::int16_t> voxels;
-    auto read = [&](float* slices, int count) {
-        voxels.resize(slice * static_cast<std::size_t>(count));
-        reader.ReadVoxels(voxels.data(), voxels.size());
-        for (std::size_t i = 0; i < voxels.size(); ++i) {
-            slices[i] = static_cast<float>(voxels[i]);
-        }
-    };
-    m_qualitySpectrum.Load(m_nx, extent, read, m_pool);
+    int nextSlab = 0;
+    m_qualitySpectrum.Load(
+        edge, {m_dimX, m_dimY, m_dimZ},
+        [&](float* slabs, int count) {
+            readSlabs(slabs, nextSlab, count);
+            nextSlab += count;
+        },
+        m_pool, density);
     if (!m_wisdomPath.empty()) {
         FftPlan::ExportWisdom(m_wisdomPath);
     }

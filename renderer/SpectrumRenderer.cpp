@@ -1,5 +1,7 @@
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/DatCubeSource.h"
+
 CSpectrumRenderer g_renderer;
 std::int32_t g_exposureShift = 0;
 
@@ -23,7 +25,22 @@ void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
     ResetView();
     ReleaseSpectrum();
     ChooseExposureAgain();
+    // A window or steps chosen for the last volume mean nothing for the next one.
+    m_contrast.windowed = false;
+    m_contrast.exposureSteps = 0;
     LoadVolume(path);
+    RenderSlice();
+}
+
+void CSpectrumRenderer::OpenVolume(CubeSource& source) {
+    ResetView();
+    ReleaseSpectrum();
+    ChooseExposureAgain();
+    if (auto* dat = dynamic_cast<DatCubeSource*>(&source)) {
+        LoadVolume(dat->Reader());
+    } else {
+        LoadVolume(source);
+    }
     RenderSlice();
 }
 
@@ -83,4 +100,5 @@ void CSpectrumRenderer::ClearVolume() noexcept {
     m_nx = m_ny = m_nz = 0;
     m_imageWidth = m_imageHeight = 0;
     m_dimX = m_dimY = m_dimZ = 0;
+    m_geometry = VolumeGeometry{};
 }

@@ -2,18 +2,25 @@
 
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
+#include "renderer/Contrast.h"
 #include "renderer/HalfSliceTransform.h"
 #include "renderer/QualitySpectrum.h"
 #include "renderer/RenderMode.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
+#include "renderer/VolumeGeometry.h"
 #include "renderer/support/WorkerPool.h"
+#include "renderer/ViewPreset.h"
 #include "util/Vec3.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
+class CubeSource;
 class VolumeFileReader;
 class VolumeTransform;
 
@@ -36,10 +43,26 @@ public:
     // Throws VolumeLoadError (the file's path and a message for the user); the renderer
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
+    // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
+    // even number with no prime factor above 7 that holds every extent, binned by the
+    // smallest factor that fits the memory unless SetFullResolution, converting CT
+    // numbers when the source's modality is CT or SetCtConversion asks, and turns it
+    // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
+    // The voxels of a .dat file, given this way, give the same spectrum bit for bit when
+    // both rules choose the same edge. Throws VolumeLoadError (the source's path and a
+    // message); the renderer then holds no volume. The view frame is not touched.
+    void LoadVolume(CubeSource& source);
     // File Open's steps in order: the default view frame, the old spectrum released, the
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
+    // LoadVolume for a .dat file whose header and length `reader` has checked already.
+    void LoadVolume(VolumeFileReader& reader);
+    // The same steps for a volume from a CubeSource that has been checked already (the
+    // volume on screen is kept until this is called): a .dat source (DatCubeSource)
+    // keeps the .dat load and its power-of-two cube, every other source goes through
+    // LoadVolume(CubeSource&).
+    void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
     void Turn(float dx, float dy);
@@ -48,6 +71,36 @@ public:
     void ShiftVolume();
     void TransformVolume();
     void ResetView();
+    // The default frame turned to look along the volume's axes as `preset` names
+    // (through the axes SetPresetAxes gave); forms no image.
+    void SetPresetView(ViewPreset preset);
+    // The directions the presets look along; a plain volume's own axes by default.
+    void SetPresetAxes(const PresetAxes& axes) noexcept;
+    // The direction toward the viewer (the frame's third axis) as two angles.
+    ViewAngles ViewDirection() const noexcept;
+
+    // Contrast. Each change forms the image again from the last slice, without
+    // rendering; on an empty renderer it only records the setting. OpenVolume returns
+    // to the exposure rule with no steps and keeps Invert and Adjust on Every View.
+    const DisplayContrast& Contrast() const noexcept { return m_contrast; }
+    // Puts a display window in force. Throws std::invalid_argument unless its ends are
+    // finite and minimum < maximum; the contrast is then unchanged.
+    void SetDisplayWindow(const DisplayWindow& window);
+    // Back to the exposure rule: no window, no exposure steps, no adjusting on every
+    // view. Invert stays as it is.
+    void ResetContrast();
+    // `steps` exposure steps brighter (negative: darker): the exponent moves down by
+    // that much, or a window's width halves for each step.
+    void StepExposure(std::int32_t steps);
+    void SetInvert(bool invert);
+    // Puts the percentile window of the current image in force (PercentileWindow).
+    void AutoContrast();
+    // With it on, every new image chooses its own percentile window.
+    void SetAdjustOnEveryView(bool adjust);
+    // The smallest and largest real part of the last image; (0, 0) with no volume.
+    std::pair<float, float> RealRange() const noexcept;
+    // Forms m_image from the last slice with the contrast in force.
+    void FormImage();
 
     // True when a complete volume is loaded and RenderSlice can form an image.
     bool HasVolume() const noexcept;
@@ -66,11 +119,25 @@ public:
     // that learnt something; a missing or unwritable file only costs planning time.
     void SetWisdomPath(std::filesystem::path path);
 
-    // Chooses how views are formed (Fast by default). The view frame and the exposure
-    // stay; a loaded volume is transformed again from its file for the new mode unless
-    // that mode's spectrum is still held (both are kept when they fit in memory with
-    // room to spare), and the image is formed again. Throws VolumeLoadError as
-    // LoadVolume does; the renderer then holds no volume. The mode stays set either way.
+    // With full resolution, a CubeSource volume that does not fit in memory is refused
+    // with the memory it needs instead of being binned. Off by default.
+    void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
+    // Converts every CubeSource volume from Hounsfield units to attenuation relative to
+    // water in thousandths, max(0, HU + 1000) (air 0, water 1000), not only those whose
+    // modality is CT. Off by default.
+    void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
+    // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
+    // what the system has available at each load.
+    void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }
+    // The loaded volume's spacing, pixel size, placement, binning and note; the plain
+    // .dat geometry when a .dat file or no volume is loaded.
+    const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
+
+    // Chooses how views are formed (Fast by default). The view frame and the contrast
+    // stay; a loaded volume is read again from its file and transformed for the new mode
+    // (the old spectrum is released first, so memory never holds both), and the image
+    // is formed again. Throws VolumeLoadError as LoadVolume does; the renderer then
+    // holds no volume. The mode stays set either way.
     void SetRenderMode(RenderMode mode);
     RenderMode CurrentRenderMode() const noexcept { return m_renderMode; }
     // A wide field makes the image ImageEdge(n, true) pixels square instead of n, at
@@ -80,9 +147,13 @@ public:
     // holds no volume.
     void SetWideField(bool wide);
     bool WideField() const noexcept { return m_wideField; }
-    // The edge of the image for cube edge n: n, or 1.5 n rounded up to a multiple of 32
-    // for a wide field (768 for 512, 96 for 64, 32 for 16).
+    // The edge of the image for cube edge n: n, or 1.5 n rounded up to an even number
+    // for a wide field (768 for 512, 96 for 64).
     static int ImageEdge(int n, bool wide) noexcept;
+    // How a volume is opened again for a change of mode: the import layer's opener in
+    // the programs; by default a .dat file is opened as such.
+    using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&)>;
+    void SetSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
     // The file the volume on screen came from; empty when none is loaded.
     const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }
 
@@ -132,34 +203,41 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // Reads `slabs` z-slabs of the volume from slab `firstSlab` on, x fastest.
+    using SlabReader = std::function<void(float* voxels, int firstSlab, int slabs)>;
+
+    // Allocates the buffers for edge `edge`, plans, calls fill() to place the volume
+    // (extents m_dimX..m_dimZ) and transforms it, scaled by density / edge^3.
+    // In the quality mode reads the volume through `readSlabs` instead.
+    void MakeSpectrum(int edge, const std::function<void()>& fill, const SlabReader& readSlabs,
+                      double density);
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
-    void SampleSlice(const Vec3& u, const Vec3& v, float gain);
-    void FormImage();
+    void FillCube(const SlabReader& readSlabs);
+    template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
+    void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain);
+    void FormAdjustedImage();
+    // Samples the slice of the view (u, v) in the current mode and field.
+    void SampleView(const Vec3& u, const Vec3& v);
+    // Transforms the sampled slice into m_slice, calling onResult(worker, i, j, real)
+    // for every pixel as it is stored.
+    template <typename OnResult> void TransformView(OnResult&& onResult);
     void ImportWisdomOnce();
-    // Builds the current mode's spectrum from `reader`, positioned at the first voxel
-    // of a volume of the extents already recorded, and readies the image for it.
-    void LoadSpectrum(VolumeFileReader& reader);
-    void LoadFastSpectrum(VolumeFileReader& reader);
-    void LoadQualitySpectrum(VolumeFileReader& reader);
+    // The quality mode's load: reads the volume (extents m_dimX..m_dimZ) through
+    // `readSlabs` into the quality spectrum of cube edge `edge`, scaled by density.
+    void MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density);
     // Sizes the image and the slice for the current field and plans the current mode's
     // slice transform for it, where that is not done yet. Throws std::bad_alloc.
     void PrepareImage();
-    // True when the spectrum of the other mode can be made while this one is kept,
-    // with room to spare.
-    bool BothSpectraFit() const noexcept;
-    std::int64_t VolumeMemoryBytes(int edge) const noexcept;
-    std::string MemoryMessage(const std::filesystem::path& path, int edge) const;
 
     RenderMode m_renderMode = RenderMode::Fast;
     bool m_wideField = false;
     std::filesystem::path m_volumePath;
+    SourceOpener m_sourceOpener;
     QualitySpectrum m_qualitySpectrum;
     HalfSliceTransform m_halfSlice;
     // The width the fast slice transform was planned for.
     int m_fastSliceWidth = 0;
-    // Per-axis stretch of the quality spectrum's frequencies: 1 for cubic voxels.
-    std::array<float, 3> m_frequencyScale{1.0f, 1.0f, 1.0f};
 
     WorkerPool m_pool;
     SliceTransform m_sliceTransform;
@@ -167,6 +245,14 @@ private:
     bool m_wisdomRead = false;
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
+    DisplayContrast m_contrast;
+    PresetAxes m_presetAxes;
+    // Real parts gathered for the percentile rule, reordered by it.
+    std::vector<float> m_percentileScratch;
+    VolumeGeometry m_geometry;
+    bool m_fullResolution = false;
+    bool m_ctConversion = false;
+    std::int64_t m_memoryBudget = 0;
 };
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.

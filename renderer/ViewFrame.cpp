@@ -3,7 +3,9 @@
 
 #include "renderer/SpectrumRenderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -48,4 +50,110 @@ void CSpectrumRenderer::RotateX(float degrees) {
 
 void CSpectrumRenderer::RotateY(float degrees) {
     RotateFrame(*this, Axis::Y, degrees);
+}
+
+// Presets: the default frame's origin and axis length, with the axes along the
+// directions the preset names. Each equals the default frame turned by quarter or half
+// turns as a drag would turn it, without the rounding of the turn.
+
+namespace {
+
+Vec3 Scaled(const Vec3& v, float factor) {
+    return Vec3{v.x * factor, v.y * factor, v.z * factor};
+}
+
+Vec3 Plus(const Vec3& a, const Vec3& b) {
+    return Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+
+Vec3 Minus(const Vec3& v) {
+    return Vec3{-v.x, -v.y, -v.z};
+}
+
+constexpr float kAxisLength = 0.2f;
+
+struct PresetEntry {
+    ViewPreset preset;
+    std::string_view name;
+};
+
+constexpr PresetEntry kPresetNames[] = {
+    {ViewPreset::Front, "front"}, {ViewPreset::Back, "back"}, {ViewPreset::Left, "left"},
+    {ViewPreset::Right, "right"}, {ViewPreset::Top, "top"},   {ViewPreset::Bottom, "bottom"},
+};
+
+} // namespace
+
+std::string_view ViewPresetName(ViewPreset preset) noexcept {
+    for (const PresetEntry& entry : kPresetNames) {
+        if (entry.preset == preset) {
+            return entry.name;
+        }
+    }
+    return {};
+}
+
+std::optional<ViewPreset> ViewPresetFromName(std::string_view name) noexcept {
+    for (const PresetEntry& entry : kPresetNames) {
+        if (entry.name == name) {
+            return entry.preset;
+        }
+    }
+    return std::nullopt;
+}
+
+PresetDirections DirectionsOf(ViewPreset preset, const PresetAxes& axes) noexcept {
+    const Vec3& a = axes.right;
+    const Vec3& b = axes.up;
+    const Vec3& c = axes.towardViewer;
+    switch (preset) {
+    case ViewPreset::Front:
+        return {a, b, c};
+    case ViewPreset::Back: // RotateY(180)
+        return {Minus(a), b, Minus(c)};
+    case ViewPreset::Left: // RotateY(-90)
+        return {c, b, Minus(a)};
+    case ViewPreset::Right: // RotateY(90)
+        return {Minus(c), b, a};
+    case ViewPreset::Top: // RotateX(-90)
+        return {a, Minus(c), b};
+    case ViewPreset::Bottom: // RotateX(90)
+        return {a, c, Minus(b)};
+    }
+    return {a, b, c};
+}
+
+ViewAngles AnglesOf(const Vec3& towardViewer) noexcept {
+    const double x = towardViewer.x;
+    const double y = towardViewer.y;
+    const double z = towardViewer.z;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    const double degreesPerRadian = 180.0 / std::numbers::pi;
+    ViewAngles angles;
+    angles.elevation = std::asin(std::clamp(y / length, -1.0, 1.0)) * degreesPerRadian;
+    angles.azimuth = std::atan2(x, z) * degreesPerRadian;
+    if (angles.azimuth <= -180.0) {
+        angles.azimuth += 360.0;
+    }
+    // Straight from above or below the azimuth means nothing; report 0.
+    if (std::hypot(x, z) <= 1e-6 * length) {
+        angles.azimuth = 0.0;
+    }
+    return angles;
+}
+
+void CSpectrumRenderer::SetPresetView(ViewPreset preset) {
+    ResetView();
+    const PresetDirections directions = DirectionsOf(preset, m_presetAxes);
+    m_xEnd = Plus(m_eye, Scaled(directions.first, kAxisLength));
+    m_yEnd = Plus(m_eye, Scaled(directions.second, kAxisLength));
+    m_zEnd = Plus(m_eye, Scaled(directions.third, kAxisLength));
+}
+
+void CSpectrumRenderer::SetPresetAxes(const PresetAxes& axes) noexcept {
+    m_presetAxes = axes;
+}
+
+ViewAngles CSpectrumRenderer::ViewDirection() const noexcept {
+    return AnglesOf(Vec3{m_zEnd.x - m_eye.x, m_zEnd.y - m_eye.y, m_zEnd.z - m_eye.z});
 }

@@ -49,6 +49,7 @@ public:
     VolumeFileReader& operator=(const VolumeFileReader&) = delete;
 
     const VolumeHeader& Header() const noexcept { return m_header; }
+    const std::filesystem::path& Path() const noexcept { return m_path; }
 
     // Reads the next `count` voxels in file order into `voxels`, converting from
     // little-endian. Throws VolumeLoadError when the operating system reports an

@@ -1,13 +1,16 @@
 // A file that does not load, whichever way it reaches the program (the command line,
 // File Open, a recent-file entry): exactly one message, the loader's own, naming the
-// file; then a program that goes on with no volume, an untitled document, a mouse at
-// rest and a recent-file list without the file; and the file and its folder exactly
-// as they were. Each malformed kind runs every route in one program instance.
+// file; then a program that goes on exactly as before the open (the volume on screen,
+// its title and its view kept; or, when there was none, no volume, an untitled
+// document and a mouse at rest), a recent-file list without the file; and the file and
+// its folder exactly as they were. Each malformed kind runs every route in one program
+// instance, so the later routes fail with a volume on screen.
 #include "GuiTestSupport.h"
 
 #include "framework/StandardIds.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
+#include "tests/support/VolumeFiles.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -18,6 +21,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,37 +33,26 @@ enum class Shape {
 };
 
 struct Malformed {
-    const char* name;
+    std::string name;
     Shape shape;
     QByteArray bytes;
+    // The loader's message for it as "volume.dat"; empty where the system words it.
+    std::string message;
 };
 
-QByteArray Int16s(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int value : values) {
-        bytes.append(static_cast<char>(value & 0xFF));
-        bytes.append(static_cast<char>((value >> 8) & 0xFF));
+// The shared malformed files, then a folder and a file that vanishes.
+std::vector<Malformed> MalformedKinds() {
+    std::vector<Malformed> kinds;
+    for (const MalformedVolume& volume : MalformedVolumes()) {
+        kinds.push_back({volume.label, Shape::Bytes,
+                         QByteArray(reinterpret_cast<const char*>(volume.bytes.data()),
+                                    static_cast<qsizetype>(volume.bytes.size())),
+                         MalformedVolumeMessage(volume, "volume.dat")});
     }
-    return bytes;
+    kinds.push_back({"Folder", Shape::Folder, QByteArray(), ""});
+    kinds.push_back({"Vanished", Shape::Missing, QByteArray(), ""});
+    return kinds;
 }
-
-// Voxel bytes for `count` voxels, so that only the header is at fault.
-QByteArray Voxels(int count) {
-    return QByteArray(qsizetype{2} * count, '\x01');
-}
-
-const Malformed kMalformed[] = {
-    {"Empty", Shape::Bytes, QByteArray()},
-    {"TwoBytes", Shape::Bytes, Int16s({4})},
-    {"HeaderOnly", Shape::Bytes, Int16s({4, 4, 4})},
-    {"TruncatedVoxels", Shape::Bytes, Int16s({4, 4, 4}) + Voxels(63)},
-    {"ExtentZero", Shape::Bytes, Int16s({4, 0, 4}) + Voxels(64)},
-    {"ExtentMinus3", Shape::Bytes, Int16s({4, 4, -3}) + Voxels(64)},
-    {"Extent513", Shape::Bytes, Int16s({513, 1, 1}) + Voxels(513)},
-    {"Extent600", Shape::Bytes, Int16s({2, 600, 2}) + Voxels(2400)},
-    {"Folder", Shape::Folder, QByteArray()},
-    {"Vanished", Shape::Missing, QByteArray()},
-};
 
 void PrintTo(const Malformed& malformed, std::ostream* out) {
     *out << malformed.name;
@@ -108,6 +102,13 @@ QString LoaderMessage(const QString& path) {
     return QString();
 }
 
+// What the window shows before a failed open, to compare with what it shows after.
+struct ScreenState {
+    bool hasVolume = false;
+    QString title;
+    QImage image;
+};
+
 } // namespace
 
 class LoadFailureTest : public AppTest, public ::testing::WithParamInterface<Malformed> {
@@ -137,28 +138,47 @@ protected:
         return TempPath(folder + QStringLiteral("/volume.dat"));
     }
 
+    ScreenState Screen() {
+        return ScreenState{g_renderer.HasVolume(), Frame().windowTitle(), RepaintAndGrab()};
+    }
+
     // The failed open of `path` has shown its message (or is about to): checks the
-    // message, the program's state and the folder, then that a good file still opens.
+    // message, that the program shows what it showed before (`screenBefore`; nothing
+    // when it is empty) and the folder, then that a good file still opens.
     void ExpectCleanFailure(const QString& path, const MessageBoxCollector& messages,
-                            const QStringList& folderBefore) {
+                            const QStringList& folderBefore,
+                            const ScreenState& screenBefore = ScreenState()) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
         const SeenMessage seen = messages.Seen().front();
         EXPECT_EQ(seen.text, LoaderMessage(path));
+        if (!GetParam().message.empty()) {
+            EXPECT_EQ(seen.text.toStdString(), GetParam().message);
+        }
         EXPECT_TRUE(seen.text.contains(QStringLiteral("\"volume.dat\"")))
             << seen.text.toStdString();
         EXPECT_EQ(seen.caption, QStringLiteral("Orvane"));
         EXPECT_EQ(seen.buttonCount, 1);
 
-        EXPECT_FALSE(g_renderer.HasVolume());
-        EXPECT_TRUE(g_noVolume);
-        EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - Untitled"));
         EXPECT_EQ(Frame().StatusBar().MessageText(), QStringLiteral("Ready"));
         EXPECT_FALSE(App().RecentFiles().Entries().contains(QFileInfo(path).absoluteFilePath()));
-        EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
-        RightDrag({300, 200}, {{360, 230}});
-        EXPECT_FLOAT_EQ(g_renderer.m_xEnd.x, -1.1f);
-        EXPECT_FLOAT_EQ(g_renderer.m_xEnd.y, 0.7f);
-        EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+        if (screenBefore.hasVolume) {
+            EXPECT_TRUE(g_renderer.HasVolume());
+            EXPECT_FALSE(g_noVolume);
+            EXPECT_EQ(Frame().windowTitle(), screenBefore.title);
+            EXPECT_EQ(RepaintAndGrab(), screenBefore.image);
+            const float xEndBefore = g_renderer.m_xEnd.x;
+            RightDrag({300, 200}, {{360, 230}});
+            EXPECT_NE(g_renderer.m_xEnd.x, xEndBefore);
+        } else {
+            EXPECT_FALSE(g_renderer.HasVolume());
+            EXPECT_TRUE(g_noVolume);
+            EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - Untitled"));
+            EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+            RightDrag({300, 200}, {{360, 230}});
+            EXPECT_FLOAT_EQ(g_renderer.m_xEnd.x, -1.1f);
+            EXPECT_FLOAT_EQ(g_renderer.m_xEnd.y, 0.7f);
+            EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+        }
         EXPECT_EQ(Snapshot(QFileInfo(path).path()), folderBefore);
 
         const QString good = TempPath(QStringLiteral("good.dat"));
@@ -189,6 +209,7 @@ public:
     void ThroughFileOpen() {
         const QString path = FileIn(QStringLiteral("file-open"));
         QStringList before;
+        const ScreenState screen = Screen();
         MessageBoxCollector messages;
         if (GetParam().shape == Shape::Bytes) {
             Spoil(path);
@@ -203,7 +224,7 @@ public:
                 before = Snapshot(QFileInfo(path).path());
             });
         }
-        ExpectCleanFailure(path, messages, before);
+        ExpectCleanFailure(path, messages, before, screen);
     }
 
     void ThroughRecentFile() {
@@ -212,6 +233,7 @@ public:
         OpenThroughDialog(path);
         ASSERT_TRUE(g_renderer.HasVolume());
         ASSERT_EQ(App().RecentFiles().Entries().value(0), QFileInfo(path).absoluteFilePath());
+        const ScreenState screen = Screen();
         Spoil(path);
         const QStringList before = Snapshot(QFileInfo(path).path());
 
@@ -223,7 +245,7 @@ public:
         ASSERT_TRUE(entry->text().endsWith(QDir::toNativeSeparators(path)))
             << entry->text().toStdString();
         ClickMenuItem(file, entry);
-        ExpectCleanFailure(path, messages, before);
+        ExpectCleanFailure(path, messages, before, screen);
     }
 };
 
@@ -248,5 +270,5 @@ TEST_P(LoadFailureTest, EveryRouteShowsTheLoadersMessageAndLeavesAWorkingProgram
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, LoadFailureTest, ::testing::ValuesIn(kMalformed),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Malformed, LoadFailureTest, ::testing::ValuesIn(MalformedKinds()),
+                         [](const auto& param) { return param.param.name; });

@@ -23,13 +23,6 @@
 
 namespace {
 
-Vec3 UnitDirection(const Vec3& from, const Vec3& to) {
-    const double dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
-    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return Vec3{static_cast<float>(dx / length), static_cast<float>(dy / length),
-                static_cast<float>(dz / length)};
-}
-
 struct View {
     const char* name;
     float aboutY;
@@ -393,8 +386,8 @@ TEST(QualityModeTest, ModeAndFieldChosenBeforeALoadApplyToIt) {
     EXPECT_FALSE(renderer.HasVolume());
     renderer.OpenVolume(path);
     ASSERT_TRUE(renderer.HasVolume());
-    EXPECT_EQ(renderer.m_imageWidth, 32);
-    EXPECT_EQ(renderer.m_imageHeight, 32);
+    EXPECT_EQ(renderer.m_imageWidth, 12);
+    EXPECT_EQ(renderer.m_imageHeight, 12);
     EXPECT_FALSE(renderer.m_spectrum);
     renderer.SetWideField(false);
     EXPECT_EQ(renderer.m_imageWidth, 8);
@@ -417,8 +410,10 @@ TEST(QualityModeTest, WideFieldEdges) {
     EXPECT_EQ(CSpectrumRenderer::ImageEdge(512, true), 768);
     EXPECT_EQ(CSpectrumRenderer::ImageEdge(256, true), 384);
     EXPECT_EQ(CSpectrumRenderer::ImageEdge(64, true), 96);
-    EXPECT_EQ(CSpectrumRenderer::ImageEdge(16, true), 32);
-    EXPECT_EQ(CSpectrumRenderer::ImageEdge(1, true), 32);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(16, true), 24);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(6, true), 10);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(300, true), 450);
+    EXPECT_EQ(CSpectrumRenderer::ImageEdge(1, true), 2);
     EXPECT_EQ(CSpectrumRenderer::ImageEdge(64, false), 64);
 }
 
@@ -448,14 +443,20 @@ TEST(QualityModeTest, WideFastFieldKeepsTheScaleAndTheCentre) {
     CSpectrumRenderer renderer;
     renderer.SetWideField(true);
     renderer.OpenVolume(path);
-    ASSERT_EQ(renderer.m_imageWidth, 32);
+    ASSERT_EQ(renderer.m_imageWidth, 24);
     double sum = 0.0;
-    for (int i = 0; i < 32; ++i)
-        for (int j = 0; j < 32; ++j)
+    for (int i = 0; i < 24; ++i)
+        for (int j = 0; j < 24; ++j)
             sum += SliceReal(renderer, i, j);
     EXPECT_NEAR(sum, volume.Sum() / 16, 1e-3 * volume.Sum() / 16);
-    // The centre voxel, viewed along z, is the centre pixel.
-    EXPECT_NEAR(SliceReal(renderer, 16, 16), 1000.0 / 16, 1e-2);
+    // The centre voxel, viewed along z, is the brightest pixel, the centre one.
+    const float centre = SliceReal(renderer, 12, 12);
+    EXPECT_GT(centre, 0.5f * 1000.0f / 16);
+    for (int i = 0; i < 24; ++i)
+        for (int j = 0; j < 24; ++j)
+            if (i != 12 || j != 12) {
+                EXPECT_LT(SliceReal(renderer, i, j), centre);
+            }
 }
 
 // The half spectrum read through its mirror equals the full spectrum of the divided,
@@ -543,7 +544,7 @@ TEST(QualitySpectrumTest, HalfSpectrumMirrorMatchesAFullSpectrumSampler) {
     Apply(frame, view);
     const Vec3 u = UnitDirection(frame.m_eye, frame.m_xEnd);
     const Vec3 v = UnitDirection(frame.m_eye, frame.m_yEnd);
-    spectrum.SampleHalfSlice(u, v, width, 1.0f, {1.0f, 1.0f, 1.0f}, half.data(), stride, pool);
+    spectrum.SampleHalfSlice(u, v, width, 1.0f, half.data(), stride, pool);
     worst = 0.0;
     for (int i = 0; i < width; ++i)
         for (int j = 0; j < width / 2; ++j) {

@@ -1,18 +1,26 @@
-#include "renderer/SliceSampler.h"
+// The taps that the view's sampler forms for a position: truncation toward zero, a
+// fraction that is negative for negative positions, cells wrapped periodically.
+
 #include "renderer/SpectrumRenderer.h"
+#include "renderer/TrilinearSampler.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace {
 
-// Taps for a sample coordinate as the renderer forms them: truncation toward zero,
-// a fraction that is negative for negative positions, cells wrapped periodically.
-AxisTaps TapsAt(float position, int extent) {
+// The sampler's taps for sample (0, 0) placed at `position` on all three axes of a
+// cube of edge `extent`.
+SampleTaps TapsAt(float position, int extent) {
     CSpectrumRenderer renderer;
-    const int t = static_cast<int>(position);
-    float weights[AxisTaps::kMaxTaps];
-    const int count = renderer.LinearWeights(position - static_cast<float>(t), weights);
-    return MakeAxisTaps(t, weights, count, extent);
+    TrilinearSampler sampler{};
+    sampler.cx = sampler.cy = sampler.cz = position;
+    sampler.extents[0] = sampler.extents[1] = sampler.extents[2] = extent;
+    sampler.ny = sampler.nz = static_cast<std::size_t>(extent);
+    return sampler.Taps(0, 0, [&](float fraction, float* weights) {
+        return renderer.LinearWeights(fraction, weights);
+    });
 }
 
 TEST(SamplerTest, LinearWeightsAreFractionThenComplement) {
@@ -40,12 +48,21 @@ TEST(SamplerTest, TapsWrapAtBothEndsOfTheAxis) {
         {0.5f, 1, 0, 0, 0.5f}, // an edge of 1 has one cell
     };
     for (const auto& c : cases) {
-        const AxisTaps taps = TapsAt(c.position, c.extent);
-        ASSERT_EQ(taps.count, 2);
-        EXPECT_EQ(taps.cell[0], c.upperCell) << c.position;
-        EXPECT_EQ(taps.cell[1], c.lowerCell) << c.position;
-        EXPECT_FLOAT_EQ(taps.weight[0], c.f) << c.position;
-        EXPECT_FLOAT_EQ(taps.weight[1], 1.0f - c.f) << c.position;
+        const SampleTaps taps = TapsAt(c.position, c.extent);
+        const auto e = static_cast<std::size_t>(c.extent);
+        const std::size_t cells[2] = {static_cast<std::size_t>(c.upperCell),
+                                      static_cast<std::size_t>(c.lowerCell)};
+        EXPECT_EQ(taps.z[0], cells[0]) << c.position;
+        EXPECT_EQ(taps.z[1], cells[1]) << c.position;
+        for (int b = 0; b < 2; ++b) {
+            for (int a = 0; a < 2; ++a) {
+                EXPECT_EQ(taps.row[b][a], (cells[a] * e + cells[b]) * e) << c.position;
+            }
+        }
+        for (const float* w : {taps.wx, taps.wy, taps.wz}) {
+            EXPECT_FLOAT_EQ(w[0], c.f) << c.position;
+            EXPECT_FLOAT_EQ(w[1], 1.0f - c.f) << c.position;
+        }
     }
 }
 
