@@ -1,6 +1,7 @@
 #include "app/OrvaneApp.h"
 
 #include "app/AboutDialog.h"
+#include "app/LoadProgress.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
 #include "OrvaneVersion.h"
@@ -10,6 +11,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "import/OpenVolumeSource.h"
+#include "renderer/DatCubeSource.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
@@ -218,8 +220,14 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         const CStatusMessage loading(Frame(),
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
                                          .arg(DisplayFileName(QFileInfo(shownPath).fileName())));
+        CLoadProgress progress(Frame(), DisplayFileName(QFileInfo(shownPath).fileName()));
+        // A .dat source goes to the renderer as it is, to keep its own load.
+        CProgressSource reported(*source, progress);
+        CubeSource& toLoad = dynamic_cast<DatCubeSource*>(source.get()) != nullptr
+                                 ? *source
+                                 : static_cast<CubeSource&>(reported);
         try {
-            g_renderer.OpenVolume(*source);
+            g_renderer.OpenVolume(toLoad);
             g_renderer.DrawImage();
             loaded = true;
         } catch (const VolumeLoadError& error) {

@@ -9,6 +9,10 @@
 #include <isa-l/igzip_lib.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,9 +110,8 @@ public:
         isal_inflate_init(m_state.get());
         Refill();
         // A gzip member starts with its magic number; anything else is taken as zlib.
-        m_wrapper = m_state->avail_in >= 2 && m_input[0] == 0x1f && m_input[1] == 0x8b
-                        ? ISAL_GZIP
-                        : ISAL_ZLIB;
+        m_wrapper = m_state->avail_in >= 2 && m_input[0] == 0x1f && m_input[1] == 0x8b ? ISAL_GZIP
+                                                                                       : ISAL_ZLIB;
         m_state->crc_flag = m_wrapper;
     }
 
@@ -126,7 +129,8 @@ public:
         std::vector<std::uint8_t> scratch(
             static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 1 << 16)));
         while (bytes > 0) {
-            const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, scratch.size()));
+            const auto step =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, scratch.size()));
             Inflate(scratch.data(), step);
             bytes -= step;
         }
@@ -211,12 +215,124 @@ private:
     std::uint32_t m_wrapper = ISAL_GZIP;
 };
 
+// A GzipStream decoded ahead on a thread of its own into a ring of four 2 MiB blocks,
+// so that inflating (single-threaded by nature) overlaps the renderer's work on the
+// slices already read. An error, or the end of the data, is handed on when the reader
+// reaches it, not before.
+class PrefetchedGzipStream final : public DataStream {
+public:
+    PrefetchedGzipStream(const std::filesystem::path& path, std::uint64_t offset)
+        : m_path(path), m_gzip(path, offset) {
+        for (Block& block : m_blocks) {
+            block.bytes.resize(kBlockBytes);
+        }
+        m_worker = std::thread([this] { Produce(); });
+    }
+    ~PrefetchedGzipStream() override {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+
+    void Read(void* buffer, std::size_t bytes) override {
+        Consume(static_cast<std::uint8_t*>(buffer), bytes);
+    }
+    void Skip(std::uint64_t bytes) override { Consume(nullptr, bytes); }
+
+private:
+    static constexpr std::size_t kBlocks = 4;
+    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+
+    struct Block {
+        std::vector<std::uint8_t> bytes;
+        std::size_t size = 0;
+        std::exception_ptr error;
+    };
+
+    void Produce() {
+        for (std::uint64_t index = 0;; ++index) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || index < m_reading + kBlocks; });
+                if (m_stop) {
+                    return;
+                }
+            }
+            Block& block = m_blocks[index % kBlocks];
+            try {
+                block.size = m_gzip.ReadUpTo(block.bytes.data(), kBlockBytes);
+            } catch (...) {
+                block.size = 0;
+                block.error = std::current_exception();
+            }
+            const bool last = block.error != nullptr || block.size < kBlockBytes;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_filled = index + 1;
+            }
+            m_changed.notify_all();
+            if (last) {
+                return;
+            }
+        }
+    }
+
+    // Copies `bytes` bytes to `out` (or drops them when it is null).
+    void Consume(std::uint8_t* out, std::uint64_t bytes) {
+        while (bytes > 0) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_filled > m_reading; });
+            }
+            const Block& block = m_blocks[m_reading % kBlocks];
+            if (m_offset == block.size) {
+                if (block.error) {
+                    std::rethrow_exception(block.error);
+                }
+                if (block.size < kBlockBytes) {
+                    throw VolumeLoadError(m_path, QuotedFileName(m_path) +
+                                                      " ended before all its voxels were read");
+                }
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_reading;
+                }
+                m_changed.notify_all();
+                m_offset = 0;
+                continue;
+            }
+            const auto step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes, block.size - m_offset));
+            if (out != nullptr) {
+                std::memcpy(out, block.bytes.data() + m_offset, step);
+                out += step;
+            }
+            m_offset += step;
+            bytes -= step;
+        }
+    }
+
+    std::filesystem::path m_path;
+    GzipStream m_gzip;
+    Block m_blocks[kBlocks];
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    std::uint64_t m_filled = 0;  // blocks the worker has finished
+    std::uint64_t m_reading = 0; // the block the reader is in; only the reader changes it
+    std::size_t m_offset = 0;    // the reader's place in that block
+    std::thread m_worker;
+};
+
 } // namespace
 
 std::unique_ptr<DataStream> OpenDataStream(const std::filesystem::path& file, std::uint64_t offset,
                                            DataCoding coding, std::uint64_t bytesNeeded) {
     if (coding == DataCoding::Gzip) {
-        return std::make_unique<GzipStream>(file, offset);
+        return std::make_unique<PrefetchedGzipStream>(file, offset);
     }
     auto stream = std::make_unique<RawStream>(file, offset);
     const std::uint64_t size = stream->File().Size();

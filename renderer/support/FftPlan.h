@@ -78,7 +78,9 @@ public:
     // Runs a RealBackwardBatch1D plan from `in` to `out` (same layout and alignment).
     void ExecuteRealBackward(Complex* in, float* out) const;
 
+    // Destroys the plan; the object then holds none.
     void Reset() noexcept;
+    // True while a plan is held.
     explicit operator bool() const noexcept { return m_plan != nullptr; }
 
 private:
