@@ -8,7 +8,7 @@
 
 const char* const kRenderUsage =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
-    "                     [--threads N]\n"
+    "                     [--threads N] [--ct] [--full-resolution]\n"
     "       orvane-render VOLUME --info\n"
     "\n"
     "Renders the projection of a volume as File Open shows it, then applies each --drag\n"
@@ -23,6 +23,10 @@ const char* const kRenderUsage =
     "  --drag DX,DY     one drag step; may be given many times, values may be negative\n"
     "  --threads N      threads for loading and rendering (default: one per core);\n"
     "                   the image does not depend on it\n"
+    "  --ct             convert Hounsfield units to attenuation relative to water\n"
+    "                   (air 0, water 1000) for every format; CT series always are\n"
+    "  --full-resolution  refuse a volume too large for the memory, with what it\n"
+    "                   needs, instead of binning it to fit\n"
     "  --info           print the volume's extents, type, spacing, orientation,\n"
     "                   rescale, cube edge and memory instead of rendering it\n"
     "  --help           show this help\n"
@@ -84,6 +88,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (arg == "--info") {
             options.info = true;
+        } else if (arg == "--ct") {
+            options.ctConversion = true;
+        } else if (arg == "--full-resolution") {
+            options.fullResolution = true;
         } else if (arg == "-o" || arg == "--output") {
             options.pngOut = valueOf(i);
         } else if (arg == "--raw") {

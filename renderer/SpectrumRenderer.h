@@ -10,6 +10,7 @@
 #include "renderer/ViewPreset.h"
 #include "util/Vec3.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,21 @@
 
 class CubeSource;
 class VolumeFileReader;
+
+// How a CubeSource volume will be loaded, decided from its shape and the memory alone.
+struct CubePlan {
+    // Voxels after binning by `binning`, the cube's edge and the image's pixel size.
+    std::array<int, 3> extent{};
+    int binning = 1;
+    int edge = 0;
+    double pixelSize = 1.0;
+    // The edge and the memory at full resolution.
+    int fullEdge = 0;
+    std::int64_t fullBytes = 0;
+    // False when the volume cannot be loaded in the memory there is (full resolution
+    // asked for, or even a single voxel does not fit); `edge` is then the one refused.
+    bool fits = true;
+};
 class VolumeTransform;
 
 // The renderer's pipeline, stage by stage, and the files that hold each stage:
@@ -81,6 +97,10 @@ public:
     // both rules choose the same edge. Throws VolumeLoadError (the source's path and a
     // message); the renderer then holds no volume. The view frame is not touched.
     void LoadVolume(CubeSource& source);
+    // What LoadVolume(source) would do with the renderer's settings and the memory
+    // available now, without reading a voxel. Throws VolumeLoadError for an impossible
+    // shape (extents, spacings), as LoadVolume does.
+    CubePlan PlanCube(const CubeSource& source) const;
     // File Open's steps in order: the default view frame, the old spectrum released, the
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
