@@ -115,6 +115,10 @@ void COrvaneApp::ConfigureRenderer() {
     const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
     g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
     g_renderer.SetWisdomPath(DefaultWisdomPath());
+    g_renderer.SetCtConversion(
+        settings.value(QStringLiteral("Settings/CtConversion"), false).toBool());
+    g_renderer.SetFullResolution(
+        settings.value(QStringLiteral("Settings/FullResolution"), false).toBool());
 }
 
 void COrvaneApp::OnAppAbout() {
@@ -201,6 +205,11 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         Document()->SetPathName(shownPath);
     }
     AddToRecentFileList(shownPath);
+    // What of the file was left out or binned stays in the status bar until the next
+    // message.
+    if (!g_renderer.Geometry().note.empty() && Frame() != nullptr) {
+        Frame()->SetMessageText(QString::fromStdString(g_renderer.Geometry().note));
+    }
     return true;
 }
 
