@@ -178,10 +178,12 @@ public:
     // With full resolution, a CubeSource volume that does not fit in memory is refused
     // with the memory it needs instead of being binned. Off by default.
     void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
+    bool FullResolution() const noexcept { return m_fullResolution; }
     // Converts every CubeSource volume from Hounsfield units to attenuation relative to
     // water in thousandths, max(0, HU + 1000) (air 0, water 1000), not only those whose
     // modality is CT. Off by default.
     void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
+    bool CtConversion() const noexcept { return m_ctConversion; }
     // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
     // what the system has available at each load.
     void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }

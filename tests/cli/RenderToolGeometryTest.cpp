@@ -32,27 +32,6 @@ std::pair<int, std::string> RunTool(const TempDir& dir, const std::string& args)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "stdout")};
 }
 
-// A MetaImage of little-endian int16 voxels, x fastest.
-std::filesystem::path WriteMetaImage(const std::filesystem::path& path, int nx, int ny, int nz,
-                                     const std::string& spacing, const VoxelFunction& voxel) {
-    std::string text = "ObjectType = Image\nNDims = 3\nDimSize = " + std::to_string(nx) + " " +
-                       std::to_string(ny) + " " + std::to_string(nz) +
-                       "\nElementType = MET_SHORT\nElementSpacing = " + spacing +
-                       "\nElementByteOrderMSB = False\nElementDataFile = LOCAL\n";
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    for (int z = 0; z < nz; ++z) {
-        for (int y = 0; y < ny; ++y) {
-            for (int x = 0; x < nx; ++x) {
-                const auto value = static_cast<std::uint16_t>(voxel(x, y, z));
-                bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-                bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-            }
-        }
-    }
-    WriteBytes(path, bytes);
-    return path;
-}
-
 // Air around a water cube, in Hounsfield units.
 std::int16_t WaterInAir(int x, int y, int z) {
     const bool inside = x >= 5 && x < 11 && y >= 5 && y < 11 && z >= 5 && z < 11;
