@@ -158,17 +158,15 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         m_dimZ = static_cast<std::int16_t>(binned[2]);
         const auto slice =
             static_cast<std::size_t>(binned[0]) * static_cast<std::size_t>(binned[1]);
+        const SlabReader readSlabs = [&](float* voxels, int firstSlab, int slabs) {
+            for (int s = 0; s < slabs; ++s) {
+                feed.Read(firstSlab + s, voxels + static_cast<std::size_t>(s) * slice);
+            }
+        };
         MakeSpectrum(
-            edge,
-            [&] {
-                FillCube([&](float* voxels, int firstSlab, int slabs) {
-                    for (int s = 0; s < slabs; ++s) {
-                        feed.Read(firstSlab + s, voxels + static_cast<std::size_t>(s) * slice);
-                    }
-                });
-            },
-            geometry.DensityFactor());
+            edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor());
         m_geometry = std::move(geometry);
+        m_volumePath = path;
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;
