@@ -10,6 +10,7 @@
 #include "bench/GeometryBench.h"
 #include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
+#include "bench/QualityBench.h"
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
 #include "renderer/SliceTransform.h"
@@ -459,14 +460,18 @@ int main(int argc, char** argv) {
         PeakMemoryOfLoad(volumes.Volume(512), g_allThreads, volumes.WisdomPath());
     ImportBench import(volumes);
     import.MeasurePeaks(g_allThreads);
+    QualityBench quality(volumes);
+    quality.MeasurePeaks(g_allThreads);
 
     fftwf_init_threads();
     benchmark::Initialize(&argc, argv);
     Register();
     import.Register(g_allThreads);
+    quality.Register(g_allThreads);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
+    quality.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
 });
 benchmark::Shutdown();
