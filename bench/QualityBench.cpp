@@ -1,6 +1,7 @@
 #include "bench/QualityBench.h"
 
 #include "bench/PeakMemory.h"
+#include "bench/PrintRatio.h"
 #include "renderer/SpectrumRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -38,14 +39,6 @@ benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b, int rep
         ->UseRealTime()
         ->Repetitions(repetitions)
         ->DisplayAggregatesOnly(true);
-}
-
-void PrintRatio(const char* label, double numerator, double denominator, const char* target) {
-    if (numerator <= 0.0 || denominator <= 0.0) {
-        std::printf("  %-68s   (not measured)\n", label);
-        return;
-    }
-    std::printf("  %-68s %8.2f   target %s\n", label, numerator / denominator, target);
 }
 
 } // namespace

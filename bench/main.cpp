@@ -10,6 +10,7 @@
 #include "bench/GeometryBench.h"
 #include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
+#include "bench/PrintRatio.h"
 #include "bench/QualityBench.h"
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
@@ -357,14 +358,6 @@ void Register() {
                   ->Args({512, threads}),
               kRepetitions);
     }
-}
-
-void PrintRatio(const char* label, double numerator, double denominator, const char* target) {
-    if (numerator <= 0.0 || denominator <= 0.0) {
-        std::printf("  %-68s   (not measured)\n", label);
-        return;
-    }
-    std::printf("  %-68s %8.2f   target %s\n", label, numerator / denominator, target);
 }
 
 void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
