@@ -224,8 +224,8 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
         // Along x first, then weighted by y and z. Away from x frequency 0 no tap is
         // mirrored, and the x taps are four neighbouring cells.
         bool anyMirrored = false;
-        for (int k = 0; k < kQualityTaps; ++k) {
-            anyMirrored = anyMirrored || mirroredX[k];
+        for (const bool mirrored : mirroredX) {
+            anyMirrored = anyMirrored || mirrored;
         }
         float re = 0.0f;
         float im = 0.0f;
