@@ -64,6 +64,13 @@ class VolumeTransform;
 //                     Contrast.*           display windows; RendererContrast.cpp applies them
 //   image -> screen   RendererDraw.cpp     the image and the frame drawn with OpenGL
 //
+//   The quality mode (RenderMode.h) takes its own path from cube to image:
+//                     QualitySpectrum.*    the roll-off divided out, the padded half
+//                                          spectrum, and its four-tap slice sampling
+//                     QualityKernel.*      the kernel, its transform and the padding
+//                     HalfSliceTransform.* the Hermitian half slice back to the image
+//                     RenderModeSwitch.cpp changing mode or field with a volume loaded
+//
 //   SpectrumRenderer.cpp   the renderer's own state: open, turn, threads, wisdom
 //   PlainReference.cpp     the shifts and transforms written plainly: the definitions
 //                          that the fast paths above must equal, for the tests
