@@ -5,6 +5,7 @@
 
 #include "renderer/support/AlignedArray.h"
 #include "renderer/support/FftPlan.h"
+#include "renderer/support/WorkerPool.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/support/ChildProcess.h"
@@ -196,6 +197,106 @@ INSTANTIATE_TEST_SUITE_P(Edges, WorkingMemoryShortageTest,
                                            ShortageBand{64, 64 * kKiB, 32 * kMiB}),
                          [](const ::testing::TestParamInfo<ShortageBand>& param) {
                              return "Edge" + std::to_string(param.param.edge);
+                         });
+
+// The band again at 512^3, where the plans run on every thread of the pool: a plan
+// that took memory while it ran (FFTW's buffered solvers do, on the executing
+// thread, and a worker's first allocation reserves a whole arena) ended the process
+// on 15 threads at limits a little above the refusal. Every limit must give a
+// refusal or the image, at one thread, four and one per core.
+class ExecutionShortageTest : public MemoryLimitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExecutionShortageTest, IsRefusedOrRendersAtEveryThreadCount) {
+    const int threads = GetParam();
+    const auto cube = WriteFullCube(m_dir / "cube.dat", 512);
+    const auto wisdom = m_dir / "wisdom";
+    const auto load = [&](std::int64_t limit) {
+        return RunInChild([&] {
+            if (limit > 0) {
+                LimitAddressSpace(AddressSpaceInUse() + limit);
+            }
+            CSpectrumRenderer renderer;
+            renderer.SetThreadCount(threads);
+            renderer.SetWisdomPath(wisdom);
+            LoadAndReport(renderer, cube);
+            renderer.Turn(30.0f, -20.0f);
+            return 0;
+        });
+    };
+    // Measured plans once, so that the sweep does not measure them at every step.
+    const ChildResult first = load(0);
+    ASSERT_EQ(first.out, "loaded 512\nhas volume: yes\n") << Describe(first);
+
+    const std::int64_t spectrum = 8 * std::int64_t{512} * 512 * 512;
+    const std::string refusal = "refused: \"cube.dat\" needs 1,027 MiB of memory";
+    int refused = 0;
+    bool loaded = false;
+    // Half-MiB steps from a limit where only the spectrum fits to the first load that
+    // succeeds (more cannot change that); the band where runs ended was over 5 MiB wide.
+    for (std::int64_t headroom = 0; headroom <= 96 * kMiB && !loaded; headroom += kMiB / 2) {
+        const ChildResult child = load(spectrum + headroom);
+        ASSERT_TRUE(child.exited) << "headroom " << headroom / kKiB << " KiB: " << Describe(child);
+        if (child.out.rfind(refusal, 0) == 0) {
+            EXPECT_EQ(child.out.substr(child.out.find('\n')), "\nhas volume: no\n");
+            ++refused;
+        } else {
+            EXPECT_EQ(child.out, "loaded 512\nhas volume: yes\n")
+                << "headroom " << headroom / kKiB << " KiB";
+            loaded = true;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ExecutionShortageTest, ::testing::Values(1, 4, 0),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return param.param == 0 ? std::string("OnePerCore")
+                                                     : std::to_string(param.param) + "Threads";
+                         });
+
+// The reason the band above is safe, shape by shape: once planned, running a plan
+// on several workers at once needs no memory at all. Every edge the loader may pick,
+// even and odd, with the plane and column plans of the load and the row plan of a
+// render; the limit leaves almost nothing beyond what is in use.
+class PlanExecutionTest : public MemoryLimitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlanExecutionTest, AllocatesNothingOnAnyWorker) {
+    const int n = GetParam();
+    const ChildResult child = RunInChild([n] {
+        constexpr int kWorkers = 4;
+        const auto plane = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+        std::vector<AlignedArray<Complex>> buffers(kWorkers);
+        for (AlignedArray<Complex>& buffer : buffers) {
+            buffer.Allocate(std::max<std::size_t>(plane, 32 * static_cast<std::size_t>(n)));
+            std::fill_n(buffer.get(), buffer.size(), Complex{1.0f, 0.0f});
+        }
+        Complex* first = buffers[0].get();
+        const FftPlan plans[] = {
+            FftPlan::Plane2D(n, n, FftDirection::Forward, first, PlanRigour::Measure),
+            FftPlan::Batch1D(n, 32, 32, 1, FftDirection::Forward, first, PlanRigour::Measure),
+            FftPlan::Batch1D(n, 8, 1, n, FftDirection::Backward, first, PlanRigour::Measure),
+            FftPlan::Batch1D(n, 8, 8, 1, FftDirection::Backward, first, PlanRigour::Measure),
+        };
+        WorkerPool pool;
+        pool.SetThreadCount(kWorkers);
+        pool.ForEach(kWorkers, [](std::size_t, int) {}); // the threads exist from here on
+        LimitAddressSpace(AddressSpaceInUse() + 256 * kKiB);
+        for (const FftPlan& plan : plans) {
+            pool.ForEach(std::size_t{2} * kWorkers,
+                         [&](std::size_t, int worker) { plan.Execute(buffers[worker].get()); });
+        }
+        std::printf("ran\n");
+        return 0;
+    });
+    ASSERT_TRUE(child.exited) << Describe(child);
+    EXPECT_EQ(child.out, "ran\n") << Describe(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, PlanExecutionTest,
+                         ::testing::Values(96, 160, 243, 256, 343, 375, 500, 512),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Edge" + std::to_string(param.param);
                          });
 
 // The same band for the plans alone, at sizes where FFTW's working memory is large
