@@ -100,7 +100,8 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         const std::int64_t budget =
             m_memoryBudget > 0
                 ? m_memoryBudget
-                : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
+                : AvailableMemoryBytes() +
+                      (m_spectrum || m_qualitySpectrum ? VolumeMemoryBytes(m_nx) : 0);
         const std::array<int, 3> full = SliceFeed::BinnedExtent(shape.extent, 1);
         const int fullEdge = EdgeFor(full, shape.spacing);
         int binning = 1;
