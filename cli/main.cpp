@@ -52,8 +52,10 @@ std::vector<float> RealPartsTopFirst(const CSpectrumRenderer& renderer) {
 
 int Run(const RenderOptions& options) {
     const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+    g_renderer.SetCtConversion(options.ctConversion);
+    g_renderer.SetFullResolution(options.fullResolution);
     if (options.info) {
-        std::cout << DescribeVolume(*source);
+        std::cout << DescribeVolume(*source, g_renderer);
         return 0;
     }
     CSpectrumRenderer& renderer = g_renderer;
