@@ -1,5 +1,8 @@
 #pragma once
 
+#include "renderer/Contrast.h"
+#include "renderer/ViewPreset.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +13,45 @@ struct DragStep {
     float dy = 0.0f;
 };
 
+// A full turn in evenly spaced frames, about the screen's vertical axis (as a right
+// drag turns) or its horizontal one (a downward drag).
+struct Turntable {
+    enum class Axis { Y, X };
+    int frames = 0;
+    Axis axis = Axis::Y;
+};
+
 struct RenderOptions {
     std::string volume;
-    std::string pngOut;
+    // The image, or the pattern its frames are numbered from; "-" for standard output.
+    std::string output;
     std::optional<std::string> rawOut;
     std::vector<DragStep> drags;
+    std::optional<ViewPreset> view;
+    std::optional<Turntable> turntable;
+    // One view per line; "-" for standard input.
+    std::optional<std::string> viewsFile;
+    // The views file gives yaw,pitch angles instead of drag steps.
+    bool angles = false;
+
+    std::optional<DisplayWindow> window;
+    bool autoContrast = false;
+    bool invert = false;
+    // Exposure steps brighter (positive) or darker than the one the first image chose.
+    int exposureStep = 0;
+
+    // Options of the projection and of the volume readers. Each is accepted on the
+    // command line once the part of the program it switches is built.
+    bool quality = false;
+    bool wide = false;
+    bool ct = false;
+    bool fullResolution = false;
+    bool info = false;
+
+    // No progress line, even on a terminal.
+    bool quiet = false;
+    // One JSON line per written file on standard output.
+    bool json = false;
     // Threads for loading and rendering; 0 means one per core.
     int threads = 0;
     bool help = false;
@@ -22,7 +59,8 @@ struct RenderOptions {
 };
 
 // Parses the command line (without the program name). Throws std::invalid_argument
-// with a one-line message when it is malformed.
+// with a one-line message when it is malformed or asks for something contradictory.
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
+// The --help text.
 extern const char* const kRenderUsage;
