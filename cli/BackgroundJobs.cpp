@@ -1,13 +1,15 @@
 #include "cli/BackgroundJobs.h"
 
+#include <system_error>
+
 BackgroundJobs::BackgroundJobs(int threads, std::size_t queueLimit) : m_queueLimit(queueLimit) {
-    try {
-        for (int i = 0; i < threads; ++i) {
+    m_threads.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i) {
+        try {
             m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break; // fewer threads, or none: Submit then runs the jobs itself
         }
-    } catch (...) {
-        Stop(); // the threads already started
-        throw;
     }
 }
 
@@ -30,6 +32,10 @@ void BackgroundJobs::Stop() noexcept {
 }
 
 void BackgroundJobs::Submit(std::function<void()> job) {
+    if (m_threads.empty()) {
+        job();
+        return;
+    }
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_failure || m_queue.size() < m_queueLimit; });
     RethrowFailure();

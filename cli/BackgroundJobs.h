@@ -15,8 +15,8 @@
 
 class BackgroundJobs {
 public:
-    // Requires threads >= 1 and queueLimit >= 1. Throws std::system_error when a
-    // thread cannot be started.
+    // Requires threads >= 1 and queueLimit >= 1. Threads that cannot be started (a
+    // process near its limits) leave fewer; with none, Submit runs each job itself.
     BackgroundJobs(int threads, std::size_t queueLimit);
     // Lets the jobs in hand finish and drops those not started.
     ~BackgroundJobs();
@@ -24,7 +24,8 @@ public:
     BackgroundJobs& operator=(const BackgroundJobs&) = delete;
 
     // Queues `job`, first waiting while queueLimit jobs are waiting. Rethrows the
-    // exception of a job that failed earlier instead of queueing.
+    // exception of a job that failed earlier instead of queueing (or, without
+    // threads, the job's own).
     void Submit(std::function<void()> job);
     // Returns once every queued job has run; rethrows the first failure.
     void Wait();

@@ -125,11 +125,13 @@ std::vector<std::uint8_t> Encode(const PlannedOutput& output, const FrameImage& 
     return EncodeFloat32(image.real);
 }
 
-// The files of every frame, in frame order; a series numbers them.
+// The files of every frame, in frame order. A series numbers them, even a series of
+// one, so that a script finds them by the same rule whatever the count.
 std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames) {
     std::vector<PlannedOutput> outputs;
-    const auto name = [frames](const std::string& given, int frame) {
-        return frames == 1 ? std::filesystem::path(given) : NumberedName(given, frame, frames);
+    const bool series = options.turntable || options.viewsFile;
+    const auto name = [frames, series](const std::string& given, int frame) {
+        return series ? NumberedName(given, frame, frames) : std::filesystem::path(given);
     };
     for (int frame = 0; frame < frames; ++frame) {
         PlannedOutput image;
@@ -175,7 +177,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     const int frames = static_cast<int>(views.size());
     const int filesPerFrame = options.rawOut ? 2 : 1;
     if (frames * filesPerFrame > kMaxOutputFiles) {
-        throw std::runtime_error(std::to_string(frames) + " frames with --raw are " +
+        throw std::runtime_error(std::to_string(frames) + " views with --raw make " +
                                  std::to_string(frames * filesPerFrame) + " files, more than the " +
                                  std::to_string(kMaxOutputFiles) + " one run writes");
     }

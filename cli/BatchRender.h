@@ -14,6 +14,3 @@
 // VolumeLoadError, OutputError, std::runtime_error (a views file, standard output)
 // and std::bad_alloc, in each case having written nothing.
 void RenderBatch(const RenderOptions& options, std::ostream& json);
-
-// The most files one run writes: each is held until all are complete.
-inline constexpr int kMaxOutputFiles = 1000;

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <optional>
 
+// The most files one run writes: each is held, and has a temporary file of its own,
+// until all are complete.
+inline constexpr int kMaxOutputFiles = 1000;
+
 enum class ImageFormat {
     GreyPng,    // .png: the image as the view shows it, 8-bit grey
     FloatTiff,  // .tif, .tiff: the real parts, 32-bit float

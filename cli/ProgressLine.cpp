@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -35,6 +36,14 @@ void ProgressLine::StartTicker(const std::string& label) {
     }
     StopTicker();
     m_stopping = false;
+    try {
+        StartTickerThread(label);
+    } catch (const std::system_error&) {
+        // Without a thread there is no ticking line; the load goes on.
+    }
+}
+
+void ProgressLine::StartTickerThread(const std::string& label) {
     m_ticker = std::thread([this, label] {
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock lock(m_mutex);

@@ -23,7 +23,7 @@ public:
     static bool StandardErrorIsTerminal();
 
     // "label  1.4 s", redrawn ten times a second from half a second on, until
-    // StopTicker. Throws std::system_error when the thread cannot be started.
+    // StopTicker (nothing when its thread cannot be started).
     void StartTicker(const std::string& label);
     void StopTicker();
     // A bar for `done` of `total` frames, once the series has taken a second; the
@@ -32,6 +32,7 @@ public:
     void Clear();
 
 private:
+    void StartTickerThread(const std::string& label);
     void Draw(const std::string& text);
 
     bool m_enabled;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kMaxThreads = 1024;
-constexpr int kMaxTurntableFrames = 1000;
 // Beyond this many steps every image is black or white whatever the volume.
 constexpr int kMaxExposureSteps = 24;
 
@@ -52,11 +51,11 @@ int ParseThreads(const std::string& text) {
 Turntable ParseTurntable(const std::string& text) {
     const auto comma = text.find(',');
     const auto frames =
-        ParseWholeNumber(std::string_view(text).substr(0, comma), 1, kMaxTurntableFrames);
+        ParseWholeNumber(std::string_view(text).substr(0, comma), 1, kMaxOutputFiles);
     const std::string axis = comma == std::string::npos ? "y" : text.substr(comma + 1);
     if (!frames || (axis != "y" && axis != "x")) {
         throw Refusal("--turntable needs a frame count from 1 to " +
-                      std::to_string(kMaxTurntableFrames) +
+                      std::to_string(kMaxOutputFiles) +
                       ", then optionally ,y or ,x for the axis, not " + Quoted(text));
     }
     return Turntable{*frames, axis == "x" ? Turntable::Axis::X : Turntable::Axis::Y};
@@ -171,6 +170,12 @@ void CheckCombinations(const RenderOptions& options) {
     }
     if (options.json && (options.output == "-" || options.rawOut == "-")) {
         throw Refusal("--json cannot share standard output with an image (-)");
+    }
+    if (options.turntable && options.rawOut && 2 * options.turntable->frames > kMaxOutputFiles) {
+        throw Refusal("--turntable " + std::to_string(options.turntable->frames) +
+                      " with --raw makes " + std::to_string(2 * options.turntable->frames) +
+                      " files, more than the " + std::to_string(kMaxOutputFiles) +
+                      " one run writes");
     }
     if (options.angles && !options.viewsFile) {
         throw Refusal("--angles needs --views");

@@ -4,6 +4,8 @@
 // (drag steps DX,DY, or yaw,pitch in degrees). Blanks around the numbers, blank lines,
 // lines starting with # and Windows line ends are allowed.
 
+#include "cli/ImageFormat.h"
+
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -11,8 +13,8 @@
 
 using ViewPair = std::pair<float, float>;
 
-// The most views a file may hold; a series that long is a mistake, not a movie.
-constexpr int kMaxViews = 1000;
+// The most views a file may hold: one output file each.
+inline constexpr int kMaxViews = kMaxOutputFiles;
 
 // Reads every view from `in`, which `name` names in messages ("\"views.txt\"" or
 // "standard input"), before
