@@ -3,9 +3,10 @@
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
-#include "app/OrvaneVersion.h"
+#include "OrvaneVersion.h"
 #include "app/Resource.h"
 #include "framework/FileDialog.h"
+#include "framework/FileNames.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "renderer/SpectrumRenderer.h"
@@ -14,7 +15,6 @@
 #include "view/OrvaneView.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTextStream>
@@ -116,6 +116,9 @@ void COrvaneApp::OnFileOpen() {
 }
 
 bool COrvaneApp::OpenDocumentFile(const QString& path) {
+    if (View() != nullptr) {
+        View()->CancelDrag();
+    }
     g_noVolume = false;
 
     bool loaded = false;
@@ -124,9 +127,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         CWaitCursor wait;
         const CStatusMessage loading(Frame(),
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
-                                         .arg(QFileInfo(path).fileName()));
+                                         .arg(DisplayFileName(QFileInfo(path).fileName())));
         try {
-            g_renderer.OpenVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
+            g_renderer.OpenVolume(std::filesystem::path(EncodeFileName(path).toStdString()));
             g_renderer.DrawImage();
             loaded = true;
         } catch (const VolumeLoadError& error) {

@@ -7,7 +7,7 @@
 
 #include "bench/BenchVolumes.h"
 #include "bench/PeakMemory.h"
-#include "bench/RaySum.h"
+#include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/SpectrumRenderer.h"

@@ -1,5 +1,6 @@
 #include "cli/BatchRender.h"
 
+#include "OrvaneVersion.h"
 #include "cli/BackgroundJobs.h"
 #include "cli/FrameImage.h"
 #include "cli/FrameRender.h"
@@ -25,13 +26,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "unknown"
-#endif
-
 namespace {
 
-const char* const kSoftware = "orvane-render " ORVANE_VERSION;
+const char* const kSoftware = "orvane-render " ORVANE_VERSION_STRING;
 
 // One file of the run; its bytes are filled by an encoder thread and written by the
 // output set at the end.
@@ -127,7 +124,8 @@ std::vector<std::uint8_t> Encode(const PlannedOutput& output, const FrameImage& 
 
 // The files of every frame, in frame order. A series numbers them, even a series of
 // one, so that a script finds them by the same rule whatever the count.
-std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames) {
+std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames,
+                                       ImageFormat imageFormat) {
     std::vector<PlannedOutput> outputs;
     const bool series = options.turntable || options.viewsFile;
     const auto name = [frames, series](const std::string& given, int frame) {
@@ -136,8 +134,7 @@ std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames)
     for (int frame = 0; frame < frames; ++frame) {
         PlannedOutput image;
         image.path = name(options.output, frame);
-        image.format =
-            options.output == "-" ? ImageFormat::GreyPng : ImageFormatOf(options.output).value();
+        image.format = imageFormat;
         image.frame = frame;
         outputs.push_back(std::move(image));
         if (options.rawOut) {
@@ -184,7 +181,9 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
 
     // The outputs are checked against each other and the inputs before anything is
     // rendered; each is filled by its encoder and all are put in place together.
-    std::vector<PlannedOutput> outputs = PlanOutputs(options, frames);
+    const std::optional<ImageFormat> imageFormat = OutputFormatOf(options.output);
+    std::vector<PlannedOutput> outputs =
+        PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
     OutputSet files;
     files.AddInput(options.volume);
     if (options.viewsFile && *options.viewsFile != "-") {
@@ -197,6 +196,11 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
                 std::vector<std::uint8_t>().swap(output.bytes);
             });
         }
+    }
+    // After the collisions: "-o IN.dat" is first of all the volume itself.
+    if (!imageFormat) {
+        throw UsageError("-o needs a name ending in .png, .tif, .tiff or .f32, not \"" +
+                         options.output + "\"");
     }
 
     ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());

@@ -25,6 +25,18 @@ std::optional<ImageFormat> ImageFormatOf(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+std::optional<ImageFormat> OutputFormatOf(const std::filesystem::path& path) {
+    if (const auto format = ImageFormatOf(path)) {
+        return format;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    const bool device = !error && std::filesystem::exists(status) &&
+                        !std::filesystem::is_regular_file(status) &&
+                        !std::filesystem::is_directory(status);
+    return path == "-" || device ? std::optional(ImageFormat::GreyPng) : std::nullopt;
+}
+
 std::filesystem::path NumberedName(const std::filesystem::path& pattern, int frame, int frames) {
     const std::filesystem::path name = pattern.filename();
     std::string number = std::to_string(frame);

@@ -18,6 +18,11 @@ enum class ImageFormat {
 // The format `path`'s extension names (letter case ignored); nullopt for any other.
 std::optional<ImageFormat> ImageFormatOf(const std::filesystem::path& path);
 
+// The format of -o: as the extension names it, or a PNG for standard output ("-") and
+// for a device or pipe that exists (/dev/null, a FIFO), whose name has no extension to
+// tell; nullopt otherwise.
+std::optional<ImageFormat> OutputFormatOf(const std::filesystem::path& path);
+
 // Which file a frame of a series goes to: `pattern` with "-" and the zero-padded frame
 // number put before its extension, in the file name only ("turn.png", frame 7 of 36:
 // "turn-007.png"). At least three digits, as many as the largest number needs.

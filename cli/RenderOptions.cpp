@@ -154,10 +154,6 @@ void CheckCombinations(const RenderOptions& options) {
     if (options.output.empty()) {
         throw Refusal("no output given (-o OUT.png)");
     }
-    if (options.output != "-" && !ImageFormatOf(options.output)) {
-        throw Refusal("-o needs a name ending in .png, .tif, .tiff or .f32, not " +
-                      Quoted(options.output));
-    }
     const bool series = options.turntable || options.viewsFile;
     if (options.turntable && options.viewsFile) {
         throw Refusal("--turntable and --views cannot be combined");

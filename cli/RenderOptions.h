@@ -4,6 +4,7 @@
 #include "renderer/ViewPreset.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ struct RenderOptions {
     int threads = 0;
     bool help = false;
     bool version = false;
+};
+
+// A command line that cannot be carried out as given: reported with a pointer to
+// --help and exit code 2, like a malformed one.
+class UsageError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
 // Parses the command line (without the program name). Throws std::invalid_argument

@@ -2,6 +2,7 @@
 // does, turns it as the right-button drag does, and writes the image of every view
 // it was asked for.
 
+#include "OrvaneVersion.h"
 #include "cli/BatchRender.h"
 #include "cli/RenderOptions.h"
 
@@ -13,10 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -46,9 +43,14 @@ int Run(int argc, char** argv) {
         return PrintToStdout(kRenderUsage);
     }
     if (options.version) {
-        return PrintToStdout("orvane-render " ORVANE_VERSION "\n");
+        return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
-    RenderBatch(options, std::cout);
+    try {
+        RenderBatch(options, std::cout);
+    } catch (const UsageError& error) {
+        std::cerr << "orvane-render: " << error.what() << " (see --help)\n";
+        return 2;
+    }
     return 0;
 }
 

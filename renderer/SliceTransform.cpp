@@ -2,8 +2,6 @@
 
 #include "renderer/CubeEdge.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 
 namespace {
@@ -21,8 +19,8 @@ void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigo
     rowPlan.Reset();
     // Blocks of equal size cover the slice with one plan: the largest that divides it.
     const int rowBlock = LargestDivisorUpTo(width, kRowBlock);
-    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FFTW_BACKWARD, slice, rigour);
-    m_columns.Plan(width, LargestDivisorUpTo(height, kColumnBlock), FFTW_BACKWARD, rigour);
+    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FftDirection::Backward, slice, rigour);
+    m_columns.Plan(width, LargestDivisorUpTo(height, kColumnBlock), FftDirection::Backward, rigour);
     m_width = width;
     m_height = height;
     m_rowBlock = rowBlock;

@@ -114,7 +114,8 @@ public:
     // with the memory it needs instead of being binned. Off by default.
     void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
     // Converts every CubeSource volume from Hounsfield units to attenuation relative to
-    // water, max(0, 1 + HU / 1000), not only those whose modality is CT. Off by default.
+    // water in thousandths, max(0, HU + 1000) (air 0, water 1000), not only those whose
+    // modality is CT. Off by default.
     void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
     // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
     // what the system has available at each load.

@@ -42,7 +42,8 @@ struct VolumeGeometry {
     std::optional<Placement> placement;
     // Each cube voxel is the mean of up to binning^3 voxels of the file.
     int binning = 1;
-    // The file's Hounsfield units were converted to attenuation relative to water.
+    // The file's Hounsfield units were converted to attenuation relative to water, in
+    // thousandths (see SliceFeed).
     bool ctConverted = false;
     // For the user: what of the file was left out or changed; empty when nothing was.
     std::string note;

@@ -3,8 +3,6 @@
 #include "renderer/CubeEdge.h"
 #include "renderer/support/AlignedArray.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 
 namespace {
@@ -24,10 +22,10 @@ void VolumeTransform::Plan(int n, PlanRigour rigour) {
     {
         AlignedArray<Complex> plane;
         plane.Allocate(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-        m_planePlan = FftPlan::Plane2D(n, n, FFTW_FORWARD, plane.get(), rigour);
+        m_planePlan = FftPlan::Plane2D(n, n, FftDirection::Forward, plane.get(), rigour);
     }
     // The largest block that divides the edge, so equal blocks cover every row.
-    m_columns.Plan(n, LargestDivisorUpTo(n, kColumnBlock), FFTW_FORWARD, rigour);
+    m_columns.Plan(n, LargestDivisorUpTo(n, kColumnBlock), FftDirection::Forward, rigour);
     m_n = n;
 }
 

@@ -26,6 +26,9 @@ public:
     static void SetFaultsForNewViews(const GlFaults& faults) { s_faultsForNewViews = faults; }
 
     bool IsDragging() const { return m_dragging; }
+    // Ends a right-button drag without turning the view; File Open calls it before
+    // every load, so no drag carries over to the next volume.
+    void CancelDrag();
     // How many paints have reached the screen.
     int PresentedFrames() const { return m_presentedFrames; }
 
@@ -38,6 +41,7 @@ protected:
     void OnRButtonDown(Qt::MouseButtons buttons, QPoint point) override;
     void OnRButtonUp(Qt::MouseButtons buttons, QPoint point) override;
     void OnMouseMove(Qt::MouseButtons buttons, QPoint point) override;
+    void OnCaptureChanged() override;
 
 private:
     bool SetupOpenGL();

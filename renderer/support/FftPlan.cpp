@@ -46,6 +46,10 @@ fftwf_complex* AsFftw(Complex* buffer) {
     return reinterpret_cast<fftwf_complex*>(buffer);
 }
 
+int Sign(FftDirection direction) {
+    return direction == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD;
+}
+
 unsigned Flags(PlanRigour rigour) {
     return rigour == PlanRigour::Measure ? FFTW_MEASURE : FFTW_ESTIMATE;
 }
@@ -85,7 +89,7 @@ FftPlan& FftPlan::operator=(FftPlan&& other) noexcept {
 }
 
 FftPlan FftPlan::Backward2D(int n0, int n1, Complex* buffer) {
-    return Plane2D(n0, n1, FFTW_BACKWARD, buffer, PlanRigour::Estimate);
+    return Plane2D(n0, n1, FftDirection::Backward, buffer, PlanRigour::Estimate);
 }
 
 FftPlan FftPlan::Forward3D(int n0, int n1, int n2, Complex* buffer) {
@@ -95,20 +99,21 @@ FftPlan FftPlan::Forward3D(int n0, int n1, int n2, Complex* buffer) {
                                              FFTW_FORWARD, FFTW_ESTIMATE)));
 }
 
-FftPlan FftPlan::Batch1D(int n, int howmany, int stride, int distance, int sign, Complex* buffer,
-                         PlanRigour rigour) {
+FftPlan FftPlan::Batch1D(int n, int howmany, int stride, int distance, FftDirection direction,
+                         Complex* buffer, PlanRigour rigour) {
     EnsureWorkingMemory(static_cast<std::size_t>(n) * static_cast<std::size_t>(howmany));
     std::lock_guard lock(PlannerMutex());
     return FftPlan(Checked(fftwf_plan_many_dft(1, &n, howmany, AsFftw(buffer), nullptr, stride,
                                                distance, AsFftw(buffer), nullptr, stride, distance,
-                                               sign, Flags(rigour))));
+                                               Sign(direction), Flags(rigour))));
 }
 
-FftPlan FftPlan::Plane2D(int n0, int n1, int sign, Complex* buffer, PlanRigour rigour) {
+FftPlan FftPlan::Plane2D(int n0, int n1, FftDirection direction, Complex* buffer,
+                         PlanRigour rigour) {
     EnsureWorkingMemory(static_cast<std::size_t>(n0) * static_cast<std::size_t>(n1));
     std::lock_guard lock(PlannerMutex());
-    return FftPlan(
-        Checked(fftwf_plan_dft_2d(n0, n1, AsFftw(buffer), AsFftw(buffer), sign, Flags(rigour))));
+    return FftPlan(Checked(
+        fftwf_plan_dft_2d(n0, n1, AsFftw(buffer), AsFftw(buffer), Sign(direction), Flags(rigour))));
 }
 
 std::string FftPlan::ImportWisdom(const std::filesystem::path& path) {

@@ -11,6 +11,10 @@ struct fftwf_plan_s;
 // candidates on the buffer (which overwrites it), unless wisdom already holds one.
 enum class PlanRigour { Estimate, Measure };
 
+// The sign of a transform's exponent: Forward is e^(-2 pi i jk/n), Backward e^(+2 pi i jk/n).
+// Neither is normalised.
+enum class FftDirection { Forward, Backward };
+
 // Owns one FFTW single-precision plan for an in-place complex transform.
 // Non-copyable: every plan is destroyed exactly once, by its owner.
 class FftPlan {
@@ -32,14 +36,15 @@ public:
     static FftPlan Forward3D(int n0, int n1, int n2, Complex* buffer);
 
     // Plans `howmany` unnormalised 1-D transforms of length n in place on `buffer`:
-    // transform t reads elements t * distance + e * stride, e = 0 .. n-1; sign is -1
-    // (forward) or +1 (backward). Measuring overwrites `buffer`. Throws std::bad_alloc.
-    static FftPlan Batch1D(int n, int howmany, int stride, int distance, int sign, Complex* buffer,
-                           PlanRigour rigour);
+    // transform t reads elements t * distance + e * stride, e = 0 .. n-1. Measuring
+    // overwrites `buffer`. Throws std::bad_alloc.
+    static FftPlan Batch1D(int n, int howmany, int stride, int distance, FftDirection direction,
+                           Complex* buffer, PlanRigour rigour);
 
     // Plans one unnormalised 2-D transform of an n0 x n1 row-major array in place on
-    // `buffer`; sign as above. Measuring overwrites `buffer`. Throws std::bad_alloc.
-    static FftPlan Plane2D(int n0, int n1, int sign, Complex* buffer, PlanRigour rigour);
+    // `buffer`. Measuring overwrites `buffer`. Throws std::bad_alloc.
+    static FftPlan Plane2D(int n0, int n1, FftDirection direction, Complex* buffer,
+                           PlanRigour rigour);
 
     // Adds the plans recorded in the wisdom file at `path` to the planner's memory,
     // after checking the file (WisdomFile.h) and its text (WisdomText.h). Returns why
