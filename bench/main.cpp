@@ -5,6 +5,7 @@
 // loop order), a spatial ray-sum projector on all threads, fully measured FFTW plans
 // of the same transforms, and the spectrum's own size for the load's peak memory.
 
+#include "bench/BatchRuns.h"
 #include "bench/BenchVolumes.h"
 #include "bench/PeakMemory.h"
 #include "tests/support/RaySum.h"
@@ -352,6 +353,7 @@ void Register() {
                   ->Args({512, threads}),
               kRepetitions);
     }
+    RegisterBatchBenchmarks(*g_volumes);
 }
 
 void PrintRatio(const char* label, double numerator, double denominator, const char* target) {
@@ -423,6 +425,7 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
         std::printf("  %-68s %10.1f MiB\n", "peak resident memory of a 512^3 load",
                     static_cast<double>(peakBytes) / (1 << 20));
     }
+    PrintBatchSummary(m);
 }
 
 } // namespace

@@ -208,6 +208,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     const auto valueOption = [&app](const char* names, Values& values) {
         app.add_option(names, values)
             ->expected(1)
+            ->allow_extra_args(false) // one word each time, never the volume after it
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     };
     valueOption("-o,--output", outputs);
