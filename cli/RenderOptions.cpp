@@ -126,7 +126,8 @@ std::vector<std::string> JoinValues(const CLI::App& app, const std::vector<std::
             if (value.empty()) { // CLI11 reads "--name=" as a missing value
                 joined.insert(joined.end(), {longName, value});
             } else {
-                joined.push_back(longName + "=" + value);
+                joined.push_back(longName + '=');
+                joined.back() += value;
             }
             continue;
         }

@@ -76,7 +76,10 @@ int OnTiffError(TIFF*, void* user, const char*, const char* format, va_list argu
     auto& error = *static_cast<std::string*>(user);
     if (error.empty()) {
         char text[300];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral" // libtiff's own format
         std::vsnprintf(text, sizeof text, format, arguments);
+#pragma GCC diagnostic pop
         error = text;
     }
     return 1;

@@ -103,8 +103,10 @@ TEST_P(TurntableTest, EveryFrameEqualsASingleRunWithItsDrag) {
                              {"--drag", drag}));
         ASSERT_EQ(single.exitCode, 0) << Describe(single);
         const std::string frame = "turn-" + Frame(k);
-        EXPECT_EQ(FileBytes(dir / "series" / (frame + "." + extension)),
-                  FileBytes(dir / ("single." + extension)))
+        std::string image = frame;
+        image += '.';
+        image += extension;
+        EXPECT_EQ(FileBytes(dir / "series" / image), FileBytes(dir / ("single." + extension)))
             << frame << " against --drag " << drag;
         EXPECT_EQ(FileBytes(dir / "series" / (frame + ".f32")), FileBytes(dir / "single.f32"))
             << frame << " against --drag " << drag;
