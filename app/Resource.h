@@ -22,6 +22,9 @@ inline constexpr int IDC_DIRECTION_Z_SPIN = 1005;
 
 inline constexpr int IDC_STATIC = -1;
 
+// File, Open Folder: a folder of DICOM images as one volume.
+inline constexpr CommandId ID_FILE_OPEN_FOLDER = 0x8001;
+
 struct ResourceTables;
 // Every resource of the program.
 const ResourceTables& OrvaneResources();

@@ -9,8 +9,10 @@
 #include "cli/JsonText.h"
 #include "cli/ProgressLine.h"
 #include "cli/ViewsFile.h"
+#include "import/OpenVolumeSource.h"
 #include "output/ImageEncoders.h"
 #include "output/OutputSet.h"
+#include "output/OutputTarget.h"
 #include "output/TiffEncoder.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/support/WisdomLocation.h"
@@ -166,6 +168,8 @@ void WriteToStandardOutput(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 void RenderBatch(const RenderOptions& options, std::ostream& json) {
+    // The volume's header first: a file that is no volume is the first thing to say.
+    const std::unique_ptr<CubeSource> volume = OpenVolumeSource(options.volume);
     std::vector<ViewPair> lines;
     if (options.viewsFile) {
         lines = ReadViewsFile(*options.viewsFile, options.angles ? "yaw,pitch" : "DX,DY");
@@ -207,9 +211,11 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     CSpectrumRenderer& renderer = g_renderer;
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
+    renderer.SetCtConversion(options.ct);
+    renderer.SetFullResolution(options.fullResolution);
     progress.StartTicker("orvane-render: loading " +
                          std::filesystem::path(options.volume).filename().string());
-    renderer.OpenVolume(options.volume);
+    renderer.OpenVolume(*volume);
     progress.StopTicker();
     progress.Clear();
 

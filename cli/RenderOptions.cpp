@@ -152,6 +152,9 @@ void CheckCombinations(const RenderOptions& options) {
     if (options.volume.empty()) {
         throw Refusal("no volume given");
     }
+    if (options.info) {
+        return; // only the volume is looked at
+    }
     if (options.output.empty()) {
         throw Refusal("no output given (-o OUT.png)");
     }
@@ -231,6 +234,9 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     flag("--invert", options.invert);
     flag("--quiet", options.quiet);
     flag("--json", options.json);
+    flag("--info", options.info);
+    flag("--ct", options.ct);
+    flag("--full-resolution", options.fullResolution);
 
     std::vector<std::string> words = JoinValues(app, args);
     std::reverse(words.begin(), words.end()); // CLI11 takes them last first

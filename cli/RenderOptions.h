@@ -41,13 +41,16 @@ struct RenderOptions {
     // Exposure steps brighter (positive) or darker than the one the first image chose.
     int exposureStep = 0;
 
-    // Options of the projection and of the volume readers. Each is accepted on the
-    // command line once the part of the program it switches is built.
+    // Hounsfield units to attenuation for every format, not only DICOM CT.
+    bool ct = false;
+    // Refuse a volume that does not fit in memory instead of binning it.
+    bool fullResolution = false;
+    // Print the volume's description instead of rendering it.
+    bool info = false;
+    // The projection's quality mode and its wider field; not read by orvane-render
+    // until the renderer has them.
     bool quality = false;
     bool wide = false;
-    bool ct = false;
-    bool fullResolution = false;
-    bool info = false;
 
     // No progress line, even on a terminal.
     bool quiet = false;

@@ -5,6 +5,8 @@
 #include "OrvaneVersion.h"
 #include "cli/BatchRender.h"
 #include "cli/RenderOptions.h"
+#include "cli/VolumeInfo.h"
+#include "import/OpenVolumeSource.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,6 +46,9 @@ int Run(int argc, char** argv) {
     }
     if (options.version) {
         return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
+    }
+    if (options.info) {
+        return PrintToStdout(DescribeVolume(*OpenVolumeSource(options.volume)));
     }
     try {
         RenderBatch(options, std::cout);

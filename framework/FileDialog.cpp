@@ -72,7 +72,12 @@ int CFileDialog::DoModal() {
     CKeepBytesFileDialog dialog(m_parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_openMode ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(m_openMode ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(!m_openMode                         ? QFileDialog::AnyFile
+                       : (m_flags & OFN_PICKFOLDERS) != 0u ? QFileDialog::Directory
+                                                           : QFileDialog::ExistingFile);
+    if ((m_flags & OFN_PICKFOLDERS) != 0u) {
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
     if (!m_defaultExtension.isEmpty()) {
         dialog.setDefaultSuffix(m_defaultExtension);
     }

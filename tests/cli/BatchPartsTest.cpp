@@ -119,6 +119,13 @@ TEST(BatchPartsTest, OptionsBeforeAndAfterTheVolumeAndValuesStartingWithADash) {
     EXPECT_FALSE(views.turntable);
     EXPECT_EQ(views.exposureStep, 0);
 
+    const RenderOptions volume =
+        ParseRenderOptions({"--ct", "v.nii", "--full-resolution", "-o", "o.png"});
+    EXPECT_TRUE(volume.ct);
+    EXPECT_TRUE(volume.fullResolution);
+    EXPECT_FALSE(volume.info);
+    EXPECT_TRUE(ParseRenderOptions({"v.nii", "--info"}).info) << "no output needed";
+
     EXPECT_THROW(ParseRenderOptions({"v.dat", "-o", "o.png", "--json="}), std::invalid_argument);
     EXPECT_THROW(ParseRenderOptions({"v.dat", "-o", "o.png", "--views="}), std::invalid_argument);
     // A malformed value is reported even beside --help, as it always was.

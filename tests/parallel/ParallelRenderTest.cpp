@@ -46,16 +46,11 @@ protected:
     static std::vector<std::vector<std::uint8_t>> RenderAll(CSpectrumRenderer& renderer,
                                                             int threads) {
         renderer.SetThreadCount(threads);
-        renderer.ResetView();
-        renderer.ReleaseSpectrum();
-        renderer.ChooseExposureAgain();
-        renderer.LoadVolume(s_volume);
+        renderer.OpenVolume(s_volume);
         std::vector<std::vector<std::uint8_t>> bytes;
         for (const View& view : kViews) {
             renderer.ResetView();
-            renderer.RotateY(view.turnY);
-            renderer.RotateX(view.turnX);
-            renderer.RenderSlice();
+            renderer.Turn(view.turnY, view.turnX);
             const auto* slice = reinterpret_cast<const std::uint8_t*>(renderer.m_slice.get());
             bytes.emplace_back(slice, slice + renderer.m_slice.size() * sizeof(Complex));
             bytes.emplace_back(renderer.m_image.get(),
@@ -79,9 +74,7 @@ TEST_P(ParallelRenderTest, MatchesThePlainViewWithinRounding) {
     ASSERT_EQ(renderer.m_imageWidth, 32);
     for (const View& view : kViews) {
         renderer.ResetView();
-        renderer.RotateY(view.turnY);
-        renderer.RotateX(view.turnX);
-        renderer.RenderSlice();
+        renderer.Turn(view.turnY, view.turnX);
         const std::vector<double> plain = PlainProjection(renderer);
         double largest = 0.0;
         for (double value : plain) {

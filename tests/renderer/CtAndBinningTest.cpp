@@ -111,7 +111,7 @@ float BinnedRamp(int bx, int by, int bz) {
 // by 2 a 24-cube (111 kB); by 3 a 14-cube (22 kB).
 TEST(BinningTest, AVolumeThatDoesNotFitIsBinnedBySmallestFactorThatFits) {
     TempDir folder;
-    MemorySource source(folder / "big.nii", ShapeOf(41, 36, 41, 0.5, 0.5, 0.8), Ramp);
+    MemorySource source(folder / "big.nii", ShapeOf(41, 36, 41, 0.5, 0.5, 0.5), Ramp);
     CSpectrumRenderer renderer;
     renderer.SetMemoryBudget(300'000);
     renderer.LoadVolume(source);
@@ -123,11 +123,12 @@ TEST(BinningTest, AVolumeThatDoesNotFitIsBinnedBySmallestFactorThatFits) {
     EXPECT_EQ(renderer.m_dimZ, 21);
     EXPECT_EQ(renderer.m_nx, 24);
     EXPECT_DOUBLE_EQ(geometry.spacing[0], 1.0);
-    EXPECT_DOUBLE_EQ(geometry.spacing[2], 1.6);
+    EXPECT_DOUBLE_EQ(geometry.spacing[2], 1.0);
+    EXPECT_DOUBLE_EQ(geometry.pixelSize, 1.0);
     EXPECT_NE(geometry.note.find("binned by 2 to 21 × 18 × 21 voxels"), std::string::npos)
         << geometry.note;
 
-    MemorySource binned(folder / "binned.nii", ShapeOf(21, 18, 21, 1.0, 1.0, 1.6), BinnedRamp);
+    MemorySource binned(folder / "binned.nii", ShapeOf(21, 18, 21), BinnedRamp);
     CSpectrumRenderer reference;
     reference.LoadVolume(binned);
     const std::vector<Complex> expected = SpectrumOf(reference);

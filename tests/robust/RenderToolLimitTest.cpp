@@ -62,18 +62,20 @@ TEST(RenderToolLimitTest, EveryLimitGivesAllFilesOrOneLineAndNone) {
     const std::filesystem::path out = dir / "out";
     int written = 0;
     int refused = 0;
-    for (std::int64_t limit = 8 * kMiB; limit <= 80 * kMiB; limit += kMiB) {
+    for (std::int64_t limit = 8 * kMiB; limit <= 100 * kMiB; limit += kMiB) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
+        // Below what the program and its libraries need to start (the dynamic loader,
+        // the libraries' own static set-up) nothing of ours runs.
+        const ChildResult start = RunUnderLimit(limit, {"--version"});
+        if (!start.exited || start.exitCode != 0) {
+            continue;
+        }
         const ChildResult run =
             RunUnderLimit(limit, {volume.string(), "-o", (out / "t.png").string(), "--raw",
                                   (out / "t.f32").string(), "--turntable", "6", "--threads", "1"});
         const std::string at = "under a limit of " + std::to_string(limit / kMiB) + " MiB";
         ASSERT_TRUE(run.exited) << at << ": " << Describe(run);
-        if (run.exitCode == 127 &&
-            run.err.find("error while loading shared libraries") != std::string::npos) {
-            continue; // too little for the dynamic loader: the program never started
-        }
         const auto files = std::distance(std::filesystem::directory_iterator(out),
                                          std::filesystem::directory_iterator());
         if (run.exitCode == 0) {
