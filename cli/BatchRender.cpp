@@ -273,7 +273,11 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
         encoding.Wait();
     }
     progress.Clear();
+    progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
+                         (outputs.size() == 1 ? " file" : " files"));
     files.Commit();
+    progress.StopTicker();
+    progress.Clear();
     for (const PlannedOutput& output : outputs) {
         if (output.path == "-") {
             WriteToStandardOutput(output.bytes);

@@ -80,9 +80,10 @@ void ProgressLine::Frames(int done, int total) {
         m_seriesStarted = true;
         m_seriesStart = now;
     }
-    if (now - m_seriesStart < kSeriesDelay) {
+    if (now - m_seriesStart < kSeriesDelay || (now - m_lastDraw < kTickerPeriod && done < total)) {
         return;
     }
+    m_lastDraw = now;
     const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * done / total);
     const std::lock_guard lock(m_mutex);
     Draw("orvane-render: [" + std::string(static_cast<std::size_t>(filled), '#') +

@@ -26,8 +26,8 @@ public:
     // StopTicker (nothing when its thread cannot be started).
     void StartTicker(const std::string& label);
     void StopTicker();
-    // A bar for `done` of `total` frames, once the series has taken a second; the
-    // first call starts the clock.
+    // A bar for `done` of `total` frames, once the series has taken a second, redrawn
+    // at most ten times a second; the first call starts the clock.
     void Frames(int done, int total);
     void Clear();
 
@@ -42,5 +42,6 @@ private:
     bool m_stopping = false;
     std::thread m_ticker;
     std::chrono::steady_clock::time_point m_seriesStart;
+    std::chrono::steady_clock::time_point m_lastDraw;
     bool m_seriesStarted = false;
 };
