@@ -5,6 +5,7 @@
 // probe the program's own allocations (its encoder threads, its outputs) rather than
 // the transforms' per-thread scratch. Each run is its own child process.
 
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
@@ -17,14 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
