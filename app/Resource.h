@@ -22,6 +22,9 @@ inline constexpr int IDC_DIRECTION_Z_SPIN = 1005;
 
 inline constexpr int IDC_STATIC = -1;
 
+// View > High Quality and View > Wide Field.
+inline constexpr CommandId ID_VIEW_HIGH_QUALITY = 32900;
+inline constexpr CommandId ID_VIEW_WIDE_FIELD = 32901;
 // File, Open Folder: a folder of DICOM images as one volume.
 inline constexpr CommandId ID_FILE_OPEN_FOLDER = 0x8001;
 

@@ -30,6 +30,9 @@ constexpr MenuItemEntry kEditMenu[] = {
 constexpr MenuItemEntry kViewMenu[] = {
     {"&Toolbar", ID_VIEW_TOOLBAR},
     {"&Status Bar", ID_VIEW_STATUS_BAR},
+    {nullptr, ID_SEPARATOR},
+    {"&High Quality\tQ", ID_VIEW_HIGH_QUALITY},
+    {"&Wide Field", ID_VIEW_WIDE_FIELD},
 };
 
 constexpr MenuItemEntry kHelpMenu[] = {
@@ -50,7 +53,7 @@ constexpr AcceleratorEntry kAccelerators[] = {
     {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},       {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
     {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},   {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
     {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE}, {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
-    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},      {QKeyCombination(Qt::Key_Q), ID_VIEW_HIGH_QUALITY},
 };
 
 constexpr CommandId kToolBarItems[] = {
@@ -108,6 +111,10 @@ constexpr StringEntry kStrings[] = {
     {ID_INDICATOR_REC, "REC"},
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    {ID_VIEW_HIGH_QUALITY,
+     "Form views without the copies of the volume that wrap in from the edges\nHigh Quality"},
+    {ID_VIEW_WIDE_FIELD, "Show a field half as wide again, so that oblique views do not wrap\nWide "
+                         "Field"},
     {0xEF00, "Change the window size"},
     {0xEF01, "Change the window position"},
     {0xEF02, "Reduce the window to an icon"},

@@ -211,6 +211,9 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     CSpectrumRenderer& renderer = g_renderer;
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
+    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
+    renderer.SetWideField(options.wide);
+    renderer.SetSourceOpener(OpenVolumeSource);
     renderer.SetCtConversion(options.ct);
     renderer.SetFullResolution(options.fullResolution);
     progress.StartTicker("orvane-render: loading " +

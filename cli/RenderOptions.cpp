@@ -235,6 +235,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     flag("--quiet", options.quiet);
     flag("--json", options.json);
     flag("--info", options.info);
+    flag("--quality", options.quality);
+    flag("--wide", options.wide);
     flag("--ct", options.ct);
     flag("--full-resolution", options.fullResolution);
 

@@ -47,9 +47,9 @@ struct RenderOptions {
     bool fullResolution = false;
     // Print the volume's description instead of rendering it.
     bool info = false;
-    // The projection's quality mode and its wider field; not read by orvane-render
-    // until the renderer has them.
+    // The quality mode (the desktop program's View > High Quality).
     bool quality = false;
+    // A 1.5 N x 1.5 N image (View > Wide Field).
     bool wide = false;
 
     // No progress line, even on a terminal.

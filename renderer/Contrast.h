@@ -37,7 +37,9 @@ inline std::uint8_t WindowedGrey(float real, float minimum, float scale) noexcep
     float grey = (real - minimum) * scale;
     grey = grey > 0.0f ? grey : 0.0f; // also catches NaN
     grey = grey < 255.0f ? grey : 255.0f;
-    return static_cast<std::uint8_t>(grey + 0.5f);
+    // grey is in [0, 255] here, where adding a half and truncating rounds half up; the
+    // check's concern, negative values, cannot arise.
+    return static_cast<std::uint8_t>(grey + 0.5f); // NOLINT(bugprone-incorrect-roundings)
 }
 
 // Throws std::invalid_argument unless both ends are finite and minimum < maximum.

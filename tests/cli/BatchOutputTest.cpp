@@ -483,3 +483,39 @@ TEST(BatchOutputTest, AnglesReadBackAsTheViewDirection) {
 }
 
 } // namespace
+
+namespace {
+
+// --quality and --wide: every frame of a series as the renderer forms it in that mode.
+TEST(BatchOutputTest, QualityModeAndWideFieldReachEveryFrame) {
+    TempDir dir;
+    const auto volume = WriteVolume(dir / "lumpy.dat", 20, 12, 9, Lumpy);
+    const ChildResult run = RunRender({volume.string(), "-o", (dir / "q.png").string(), "--quality",
+                                       "--wide", "--turntable", "3"});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    CSpectrumRenderer renderer;
+    renderer.SetRenderMode(RenderMode::Quality);
+    renderer.SetWideField(true);
+    renderer.OpenVolume(volume);
+    for (int k = 0; k < 3; ++k) {
+        renderer.ResetView();
+        renderer.Turn(static_cast<float>(120 * k), 0.0f);
+        const int width = renderer.m_imageWidth;
+        const int height = renderer.m_imageHeight;
+        EXPECT_EQ(width, 48) << "1.5 times the 32-cube";
+        const GreyPixels png = ReadGreyPixels(dir / ("q-00" + std::to_string(k) + ".png"));
+        ASSERT_EQ(png.width, width);
+        ASSERT_EQ(png.height, height);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const auto imageRow = static_cast<std::size_t>(height - 1 - row);
+                ASSERT_EQ(png.rows[static_cast<std::size_t>(row * width + column)],
+                          renderer.m_image[3 * (imageRow * static_cast<std::size_t>(width) +
+                                                static_cast<std::size_t>(column))])
+                    << "frame " << k << " row " << row << " column " << column;
+            }
+        }
+    }
+}
+
+} // namespace
