@@ -214,7 +214,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
     renderer.SetWideField(options.wide);
     renderer.SetSourceOpener(OpenVolumeSource);
-    renderer.SetCtConversion(options.ct);
+    renderer.SetCtConversion(options.ctConversion);
     renderer.SetFullResolution(options.fullResolution);
     progress.StartTicker("orvane-render: loading " +
                          std::filesystem::path(options.volume).filename().string());

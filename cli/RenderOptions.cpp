@@ -237,7 +237,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     flag("--info", options.info);
     flag("--quality", options.quality);
     flag("--wide", options.wide);
-    flag("--ct", options.ct);
+    flag("--ct", options.ctConversion);
     flag("--full-resolution", options.fullResolution);
 
     std::vector<std::string> words = JoinValues(app, args);

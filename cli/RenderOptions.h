@@ -41,8 +41,8 @@ struct RenderOptions {
     // Exposure steps brighter (positive) or darker than the one the first image chose.
     int exposureStep = 0;
 
-    // Hounsfield units to attenuation for every format, not only DICOM CT.
-    bool ct = false;
+    // Hounsfield units to attenuation for every format, not only CT (--ct).
+    bool ctConversion = false;
     // Refuse a volume that does not fit in memory instead of binning it.
     bool fullResolution = false;
     // Print the volume's description instead of rendering it.

@@ -7,11 +7,13 @@
 #include "cli/RenderOptions.h"
 #include "cli/VolumeInfo.h"
 #include "import/OpenVolumeSource.h"
+#include "renderer/SpectrumRenderer.h"
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -48,7 +50,10 @@ int Run(int argc, char** argv) {
         return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     if (options.info) {
-        return PrintToStdout(DescribeVolume(*OpenVolumeSource(options.volume)));
+        const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+        g_renderer.SetCtConversion(options.ctConversion);
+        g_renderer.SetFullResolution(options.fullResolution);
+        return PrintToStdout(DescribeVolume(*source, g_renderer));
     }
     try {
         RenderBatch(options, std::cout);

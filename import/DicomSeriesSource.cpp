@@ -10,6 +10,7 @@
 
 #include "import/DicomSeriesSource.h"
 
+#include "import/DicomStructure.h"
 #include "import/HeaderText.h"
 #include "import/VoxelType.h"
 #include "renderer/VolumeFile.h"
@@ -190,9 +191,15 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     directory.Load(folder.string(), false);
     gdcm::Directory::FilenamesType files;
     for (const std::string& name : directory.GetFilenames()) {
-        // Named pipes and devices would block or never end.
-        if (std::filesystem::is_regular_file(name, error)) {
+        // Named pipes and devices would block or never end, and GDCM is given only
+        // files whose layout has been checked.
+        if (std::filesystem::is_regular_file(name, error) && DicomStructureProblem(name).empty()) {
             files.push_back(name);
+        }
+    }
+    if (!isFolder) {
+        if (const std::string problem = DicomStructureProblem(path); !problem.empty()) {
+            Refuse(path, problem);
         }
     }
     gdcm::Scanner scanner;

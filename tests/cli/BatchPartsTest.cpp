@@ -121,7 +121,7 @@ TEST(BatchPartsTest, OptionsBeforeAndAfterTheVolumeAndValuesStartingWithADash) {
 
     const RenderOptions volume =
         ParseRenderOptions({"--ct", "v.nii", "--full-resolution", "-o", "o.png"});
-    EXPECT_TRUE(volume.ct);
+    EXPECT_TRUE(volume.ctConversion);
     EXPECT_TRUE(volume.fullResolution);
     EXPECT_FALSE(volume.info);
     EXPECT_TRUE(ParseRenderOptions({"v.nii", "--info"}).info) << "no output needed";
