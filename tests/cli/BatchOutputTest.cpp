@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -516,6 +520,71 @@ TEST(BatchOutputTest, QualityModeAndWideFieldReachEveryFrame) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// What orvane-render writes to a terminal on its standard error.
+std::string TerminalErrors(const std::vector<std::string>& args) {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(slave, STDERR_FILENO);
+        ::close(master);
+        ::close(slave);
+        std::vector<std::string> words = {ORVANE_RENDER_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    std::string text;
+    char buffer[4096];
+    for (;;) { // a pseudo-terminal reports EIO once its last writer has gone
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    return text;
+}
+
+TEST(BatchOutputTest, TheProgressLineIsClearedAndQuietShowsNothing) {
+    TempDir dir;
+    const auto volume = WriteVolume(dir / "tiny.dat", 2, 2, 2, Lumpy);
+    std::filesystem::create_directory(dir / "a");
+    std::filesystem::create_directory(dir / "b");
+    // A thousand files take their time to reach the disk; whatever of the progress
+    // line was drawn meanwhile must be gone at the end.
+    const std::string shown = TerminalErrors(
+        {volume.string(), "-o", (dir / "a" / "t.png").string(), "--turntable", "1000"});
+    if (!shown.empty()) {
+        EXPECT_EQ(shown.rfind("\r\033[Korvane-render: ", 0), 0u) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+    }
+    EXPECT_EQ(TerminalErrors({volume.string(), "-o", (dir / "b" / "t.png").string(), "--turntable",
+                              "1000", "--quiet"}),
+              "");
+    EXPECT_EQ(FolderNames(dir / "a").size(), 1000u);
+    EXPECT_EQ(FolderNames(dir / "b").size(), 1000u);
 }
 
 } // namespace
