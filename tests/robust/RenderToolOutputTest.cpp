@@ -361,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderToolCollisionTest, ::testing::ValuesIn(kCo
 TEST(RenderToolCollisionTest, NamesThatOnceSharedATemporaryAreBothWritten) {
     const OutputFolder folder;
     const ChildResult run =
-        RunRenderTool({(folder / "in.dat").string(), "-o", (folder / "x.png").string(),
-                       "--raw", (folder / "x.png.part").string()});
+        RunRenderTool({(folder / "in.dat").string(), "-o", (folder / "x.png").string(), "--raw",
+                       (folder / "x.png.part").string()});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
     ExpectImageOfTheVolume(folder / "x.png", folder / "x.png.part");
 }
