@@ -198,9 +198,20 @@ COrvaneView& AppTest::View() {
 }
 
 void AppTest::Activate() {
-    Frame().activateWindow();
-    Frame().raise();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame(), kWaitMs));
+    // Without a window manager a focus request that reaches the X server while a
+    // closing message box still holds the focus can be lost on a busy machine: ask
+    // again until the frame is active.
+    const bool active = QTest::qWaitFor(
+        [this] {
+            if (Frame().isActiveWindow()) {
+                return true;
+            }
+            Frame().activateWindow();
+            Frame().raise();
+            return false;
+        },
+        kWaitMs);
+    ASSERT_TRUE(active);
 }
 
 void AppTest::PressKeys(QKeyCombination keys) {
