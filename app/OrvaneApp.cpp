@@ -5,6 +5,7 @@
 #include "app/OrvaneDoc.h"
 #include "app/OrvaneVersion.h"
 #include "app/Resource.h"
+#include "app/ViewCommands.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
@@ -60,6 +61,9 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
     Router().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
     Router().SetHandler(ID_FILE_NEW, [this] { OnFileNew(); });
     Router().SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    RegisterViewCommands(*this);
+    RegisterContrastCommands(*this);
+    RegisterExportCommands(*this);
 }
 
 bool COrvaneApp::InitInstance() {
@@ -89,6 +93,7 @@ bool COrvaneApp::InitInstance() {
     if (!ProcessShellCommand(cmdInfo)) {
         return false;
     }
+    ApplyViewSettings(*this);
     MainFrame()->showMaximized();
     return true;
 }

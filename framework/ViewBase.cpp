@@ -7,6 +7,7 @@
 #include <QExposeEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -92,6 +93,12 @@ void CViewBase::OnRButtonUp(Qt::MouseButtons, QPoint) {}
 
 void CViewBase::OnMouseMove(Qt::MouseButtons, QPoint) {}
 
+void CViewBase::OnMButtonDown(Qt::MouseButtons, QPoint) {}
+
+void CViewBase::OnMButtonUp(Qt::MouseButtons, QPoint) {}
+
+void CViewBase::OnMouseWheel(int, QPoint) {}
+
 bool CViewBase::event(QEvent* event) {
     if (event->type() == PaintRequestType()) {
         m_paintPending = false;
@@ -129,14 +136,30 @@ void CViewBase::resizeEvent(QResizeEvent*) {
 }
 
 void CViewBase::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && m_state == State::Created) {
+    if (m_state != State::Created) {
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
         OnRButtonDown(event->buttons(), event->position().toPoint());
+    } else if (event->button() == Qt::MiddleButton) {
+        OnMButtonDown(event->buttons(), event->position().toPoint());
     }
 }
 
 void CViewBase::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && m_state == State::Created) {
+    if (m_state != State::Created) {
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
         OnRButtonUp(event->buttons(), event->position().toPoint());
+    } else if (event->button() == Qt::MiddleButton) {
+        OnMButtonUp(event->buttons(), event->position().toPoint());
+    }
+}
+
+void CViewBase::wheelEvent(QWheelEvent* event) {
+    if (m_state == State::Created) {
+        OnMouseWheel(event->angleDelta().y(), event->position().toPoint());
     }
 }
 

@@ -52,6 +52,10 @@ protected:
     virtual void OnRButtonDown(Qt::MouseButtons buttons, QPoint point);
     virtual void OnRButtonUp(Qt::MouseButtons buttons, QPoint point);
     virtual void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
+    virtual void OnMButtonDown(Qt::MouseButtons buttons, QPoint point);
+    virtual void OnMButtonUp(Qt::MouseButtons buttons, QPoint point);
+    // `delta` in eighths of a degree of the wheel, positive away from the user.
+    virtual void OnMouseWheel(int delta, QPoint point);
 
     bool event(QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
@@ -59,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     enum class State { Constructed, Creating, Created, Destroyed };

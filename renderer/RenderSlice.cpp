@@ -20,6 +20,7 @@
 #include "renderer/Exposure.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,13 @@ void CSpectrumRenderer::RenderSlice() {
     if (!HasVolume()) {
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
+    FormSlice();
+    m_lastRenderMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void CSpectrumRenderer::FormSlice() {
     SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
     if (m_contrast.adjustOnEveryView) {
         FormAdjustedImage();

@@ -63,6 +63,10 @@ public:
     // Puts a display window in force. Throws std::invalid_argument unless its ends are
     // finite and minimum < maximum; the contrast is then unchanged.
     void SetDisplayWindow(const DisplayWindow& window);
+    // Puts a whole contrast in force, as Contrast() returned it. Throws
+    // std::invalid_argument for a windowed contrast whose window SetDisplayWindow
+    // refuses; the contrast is then unchanged.
+    void SetContrast(const DisplayContrast& contrast);
     // Back to the exposure rule: no window, no exposure steps, no adjusting on every
     // view. Invert stays as it is.
     void ResetContrast();
@@ -101,11 +105,17 @@ public:
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
     // the mirrored conjugate of the other half.
     void RenderSlice();
+    // How long the last RenderSlice took, in milliseconds; 0 before the first.
+    double LastRenderMilliseconds() const noexcept { return m_lastRenderMilliseconds; }
     void ShiftSlice();
     void TransformSlice();
     int LinearWeights(float fraction, float* weights);
     // Draws m_image at raster position (250, 100); needs a current OpenGL context.
     void DrawImage();
+    // Draws m_image with its lower-left corner at (x, y) in the current projection's
+    // units and each pixel `zoom` units wide, anywhere, also partly outside the
+    // viewport; leaves the pixel zoom as DrawImage does. Needs a current OpenGL context.
+    void DrawImageAt(int x, int y, float zoom);
 
     // Draws the view frame as three coloured lines; needs a current OpenGL context.
     void DrawFrame();
@@ -145,6 +155,7 @@ private:
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
     void SampleSlice(const Vec3& u, const Vec3& v);
+    void FormSlice();
     void FormAdjustedImage();
 
     WorkerPool m_pool;
@@ -154,6 +165,7 @@ private:
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
     DisplayContrast m_contrast;
+    double m_lastRenderMilliseconds = 0.0;
     PresetAxes m_presetAxes;
     // Real parts gathered for the percentile rule, reordered by it.
     std::vector<float> m_percentileScratch;

@@ -8,7 +8,7 @@ packages=(
     libfftw3-dev
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libx11-dev
     libgl1-mesa-dri
-    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libtiff-dev
     xvfb xauth openbox
 )
 

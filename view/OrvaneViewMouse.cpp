@@ -31,11 +31,12 @@ void COrvaneView::OnMouseMove(Qt::MouseButtons buttons, QPoint point) {
     // The buttons are not consulted: a drag lasts until the right button's release
     // reaches the view.
     if (m_dragging) {
-        g_renderer.Turn(static_cast<float>(point.x() - m_lastPoint.x()),
-                        static_cast<float>(point.y() - m_lastPoint.y()));
+        const QPoint last = m_lastPoint;
         m_lastPoint = point;
-        g_renderer.DrawImage();
-        Invalidate();
+        TurnView(static_cast<float>(point.x() - last.x()),
+                 static_cast<float>(point.y() - last.y()));
+    } else if (m_panning) {
+        PanTo(point);
     }
     CViewBase::OnMouseMove(buttons, point);
 }

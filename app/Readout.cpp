@@ -1,0 +1,54 @@
+#include "app/Readout.h"
+
+#include "renderer/SpectrumRenderer.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("Readout", text);
+}
+
+QString Number(double value) {
+    return QString::number(value, 'g', 5);
+}
+
+QString ContrastText(const DisplayContrast& contrast) {
+    QString text;
+    if (contrast.windowed) {
+        text = Tr("window %1 \u2026 %2")
+                   .arg(Number(contrast.window.minimum), Number(contrast.window.maximum));
+        if (contrast.adjustOnEveryView) {
+            text += Tr(" (every view)");
+        }
+    } else {
+        text = Tr("exposure %1").arg(g_exposureShift + contrast.exposureSteps);
+        if (contrast.exposureSteps != 0) {
+            text += Tr(" (%1 step(s) from %2)").arg(-contrast.exposureSteps).arg(g_exposureShift);
+        }
+    }
+    if (contrast.invert) {
+        text += Tr(", inverted");
+    }
+    return text;
+}
+
+} // namespace
+
+QString ReadoutText(const CSpectrumRenderer& renderer) {
+    if (!renderer.HasVolume()) {
+        return {};
+    }
+    const ViewAngles angles = renderer.ViewDirection();
+    return Tr("%1 \u00d7 %2 \u00d7 %3 in %4\u00b3  |  azimuth %5\u00b0, elevation %6\u00b0  |  "
+              "%7  |  %8 ms")
+        .arg(renderer.m_dimX)
+        .arg(renderer.m_dimY)
+        .arg(renderer.m_dimZ)
+        .arg(renderer.m_imageWidth)
+        .arg(angles.azimuth, 0, 'f', 1)
+        .arg(angles.elevation, 0, 'f', 1)
+        .arg(ContrastText(renderer.Contrast()))
+        .arg(renderer.LastRenderMilliseconds(), 0, 'f', 1);
+}
