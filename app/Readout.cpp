@@ -41,14 +41,19 @@ QString ReadoutText(const CSpectrumRenderer& renderer) {
         return {};
     }
     const ViewAngles angles = renderer.ViewDirection();
-    return Tr("%1 \u00d7 %2 \u00d7 %3 in %4\u00b3  |  azimuth %5\u00b0, elevation %6\u00b0  |  "
-              "%7  |  %8 ms")
-        .arg(renderer.m_dimX)
-        .arg(renderer.m_dimY)
-        .arg(renderer.m_dimZ)
-        .arg(renderer.m_imageWidth)
-        .arg(angles.azimuth, 0, 'f', 1)
-        .arg(angles.elevation, 0, 'f', 1)
-        .arg(ContrastText(renderer.Contrast()))
-        .arg(renderer.LastRenderMilliseconds(), 0, 'f', 1);
+    // Pieces joined rather than one pattern: a superscript digit after a placeholder
+    // would be read as part of its number.
+    const QString volume = Tr("%1 \u00d7 %2 \u00d7 %3 in %4")
+                               .arg(renderer.m_dimX)
+                               .arg(renderer.m_dimY)
+                               .arg(renderer.m_dimZ)
+                               .arg(renderer.m_imageWidth) +
+                           QStringLiteral("\u00b3");
+    const QString direction = Tr("azimuth %1\u00b0, elevation %2\u00b0")
+                                  .arg(angles.azimuth, 0, 'f', 1)
+                                  .arg(angles.elevation, 0, 'f', 1);
+    const QString time = Tr("%1 ms").arg(renderer.LastRenderMilliseconds(), 0, 'f', 1);
+    const QString separator = QStringLiteral("  |  ");
+    return volume + separator + direction + separator + ContrastText(renderer.Contrast()) +
+           separator + time;
 }
