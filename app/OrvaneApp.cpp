@@ -3,7 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
-#include "app/OrvaneVersion.h"
+#include "OrvaneVersion.h"
 #include "app/Resource.h"
 #include "app/ViewCommands.h"
 #include "framework/FileDialog.h"
@@ -169,15 +169,14 @@ COrvaneView* COrvaneApp::View() const {
     return frame == nullptr ? nullptr : static_cast<COrvaneView*>(frame->View());
 }
 
-bool COrvaneApp::PrintInformation(const QStringList& arguments) {
+std::optional<int> COrvaneApp::PrintInformation(const QStringList& arguments) {
     CCommandLineInfo info;
     info.Parse(arguments, VersionText());
-    if (info.m_nShellCommand == CCommandLineInfo::Shell::PrintVersion ||
-        info.m_nShellCommand == CCommandLineInfo::Shell::PrintHelp) {
-        Print(stdout, info.m_output);
-        return true;
+    if (!info.PrintsAndStops()) {
+        return std::nullopt;
     }
-    return false;
+    Print(info.m_nShellCommand == CCommandLineInfo::Shell::Error ? stderr : stdout, info.m_output);
+    return info.ExitStatus();
 }
 
 QString COrvaneApp::VersionText() {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class CMainFrame;
 class COrvaneView;
 
@@ -28,9 +30,10 @@ public:
 
     // What --version prints.
     static QString VersionText();
-    // Prints what --version or --help ask for; true when `arguments` asked for one of
-    // them, so the program has nothing more to do. Needs no QApplication.
-    static bool PrintInformation(const QStringList& arguments);
+    // Prints what --version or --help ask for, or the usage error of a command line
+    // that cannot be carried out, and returns the program's exit status; nothing for a
+    // command line that opens the window. Needs no QApplication, so no display.
+    static std::optional<int> PrintInformation(const QStringList& arguments);
 
 private:
     // Applies the renderer's settings: "Settings/Threads" (0, the default, is one

@@ -2,7 +2,7 @@
 // dialogs, icons and the version block. The framework builds the windows from these.
 #include "app/Resource.h"
 
-#include "app/OrvaneVersion.h"
+#include "OrvaneVersion.h"
 #include "framework/ResourceTables.h"
 
 #include <array>

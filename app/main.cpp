@@ -3,14 +3,16 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <optional>
+
 int main(int argc, char** argv) {
-    // --version and --help answer without a display.
+    // Help, version and usage errors are answered without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    if (COrvaneApp::PrintInformation(arguments)) {
-        return 0;
+    if (const std::optional<int> status = COrvaneApp::PrintInformation(arguments)) {
+        return *status;
     }
     QApplication qtApp(argc, argv);
     COrvaneApp theApp;

@@ -1,22 +1,22 @@
 // orvane-render: the viewer's pipeline without a window. Opens a volume as File Open
 // does, applies drag steps as the right-button drag does, and writes the final image.
 
-#include "cli/ImageOutput.h"
+#include "OrvaneVersion.h"
 #include "cli/RenderOptions.h"
+#include "output/ImageEncoders.h"
+#include "output/OutputSet.h"
 #include "renderer/support/WisdomLocation.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef ORVANE_VERSION
-#define ORVANE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -50,21 +50,38 @@ std::vector<float> RealPartsTopFirst(const CSpectrumRenderer& renderer) {
 
 int Run(const RenderOptions& options) {
     CSpectrumRenderer& renderer = g_renderer;
+    // The outputs are checked against each other and the volume before the render;
+    // they are encoded after it and put in place all together.
+    OutputSet outputs;
+    outputs.AddInput(options.volume);
+    outputs.Add(options.pngOut, [&](int fd) {
+        WriteAll(fd, EncodeGreyPng(GreyRowsTopFirst(renderer), renderer.m_imageWidth,
+                                   renderer.m_imageHeight));
+    });
+    if (options.rawOut) {
+        outputs.Add(*options.rawOut,
+                    [&](int fd) { WriteAll(fd, EncodeFloat32(RealPartsTopFirst(renderer))); });
+    }
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
     renderer.OpenVolume(options.volume);
     for (const DragStep& step : options.drags) {
         renderer.Turn(step.dx, step.dy);
     }
-    WriteGreyPng(options.pngOut, GreyRowsTopFirst(renderer), renderer.m_imageWidth,
-                 renderer.m_imageHeight);
-    if (options.rawOut) {
-        try {
-            WriteFloat32(*options.rawOut, RealPartsTopFirst(renderer));
-        } catch (...) {
-            std::filesystem::remove(options.pngOut);
-            throw;
-        }
+    outputs.Commit();
+    return 0;
+}
+
+// --help and --version: a text that did not reach standard output is an error.
+int PrintToStdout(const std::string& text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (!std::cout) {
+        const int error = errno;
+        std::cerr << "orvane-render: standard output cannot be written"
+                  << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+                  << "\n";
+        return 1;
     }
     return 0;
 }
@@ -80,12 +97,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << kRenderUsage;
-        return 0;
+        return PrintToStdout(kRenderUsage);
     }
     if (options.version) {
-        std::cout << "orvane-render " << ORVANE_VERSION << "\n";
-        return 0;
+        return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     try {
         return Run(options);

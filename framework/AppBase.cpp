@@ -24,7 +24,7 @@ CAppBase::~CAppBase() {
 
 int CAppBase::Run() {
     if (!InitInstance()) {
-        return m_commandLine.m_nShellCommand == CCommandLineInfo::Shell::Error ? 2 : 0;
+        return m_commandLine.ExitStatus();
     }
     return QCoreApplication::exec();
 }

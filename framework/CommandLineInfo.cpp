@@ -53,3 +53,12 @@ void CCommandLineInfo::Parse(const QStringList& arguments, const QString& versio
         m_strFileName = files.front();
     }
 }
+
+bool CCommandLineInfo::PrintsAndStops() const {
+    return m_nShellCommand == Shell::PrintHelp || m_nShellCommand == Shell::PrintVersion ||
+           m_nShellCommand == Shell::Error;
+}
+
+int CCommandLineInfo::ExitStatus() const {
+    return m_nShellCommand == Shell::Error ? 2 : 0;
+}

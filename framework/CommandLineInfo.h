@@ -13,6 +13,11 @@ struct CCommandLineInfo {
     QString m_output;
 
     // Parses `arguments` (the program's name first); `versionText` is what
-    // --version prints.
+    // --version prints. Needs no QCoreApplication.
     void Parse(const QStringList& arguments, const QString& versionText);
+    // True when the program only prints m_output and ends (help, version, a command
+    // line it cannot carry out), so it can decide that before it needs a display.
+    bool PrintsAndStops() const;
+    // How a program that printed and stopped ends: 2 for Error, else 0.
+    int ExitStatus() const;
 };

@@ -1,6 +1,6 @@
 #include "renderer/ColumnTransform.h"
 
-void ColumnTransform::Plan(int rows, int block, int sign, PlanRigour rigour) {
+void ColumnTransform::Plan(int rows, int block, FftDirection direction, PlanRigour rigour) {
     Reset();
     m_rows = rows;
     m_block = block;
@@ -8,7 +8,7 @@ void ColumnTransform::Plan(int rows, int block, int sign, PlanRigour rigour) {
     const std::size_t elements = static_cast<std::size_t>(rows) * static_cast<std::size_t>(block);
     m_workerStride = (elements + 7) / 8 * 8 + 8;
     Reserve(1);
-    m_plan = FftPlan::Batch1D(rows, block, block, 1, sign, m_scratch.get(), rigour);
+    m_plan = FftPlan::Batch1D(rows, block, block, 1, direction, m_scratch.get(), rigour);
 }
 
 void ColumnTransform::Reserve(int workers) {

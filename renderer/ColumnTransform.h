@@ -15,9 +15,9 @@
 // so a result never depends on which worker computed it.
 class ColumnTransform {
 public:
-    // Plans transforms of length `rows` over `block` interleaved columns, sign -1
-    // (forward) or +1 (backward), and makes scratch for one worker. Throws std::bad_alloc.
-    void Plan(int rows, int block, int sign, PlanRigour rigour);
+    // Plans transforms of length `rows` over `block` interleaved columns in `direction`,
+    // and makes scratch for one worker. Throws std::bad_alloc.
+    void Plan(int rows, int block, FftDirection direction, PlanRigour rigour);
     // Makes scratch for workers 0 .. workers-1. Throws std::bad_alloc.
     void Reserve(int workers);
     void Reset() noexcept;

@@ -1,13 +1,14 @@
 // Placing the file's voxels into the cube. The file runs x fastest, the cube has x
 // slowest (k, the file's z, is contiguous), so the file is read a chunk of whole
-// z-slabs at a time; each work item copies a 32 x 32 (x, y) tile of the chunk into a
-// small local block and writes every (x, y) of it as one run along k. Every cell of the
-// cube is written exactly once, by streaming stores: the data runs here, the empty
-// layers around the data by one pass beforehand. Voxels are multiplied by (-1)^(i+j+k)
-// of their cube cell on the way (see LoadVolume).
+// z-slabs at a time (int16 from a .dat file, floats from any other source); each work item copies a
+// 32 x 32 (x, y) tile of the chunk into a small local block and writes every (x, y) of it as one
+// run along k. Every cell of the cube is written exactly once, by streaming stores: the data runs
+// here, the empty layers around the data by one pass beforehand. Voxels are multiplied by
+// (-1)^(i+j+k) of their cube cell on the way (see LoadVolume).
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeSource.h"
 #include "renderer/support/StreamingStore.h"
 #include "renderer/VolumeFile.h"
 
@@ -24,7 +25,8 @@ constexpr int kLineElements = 8;
 
 } // namespace
 
-void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
+template <typename Voxel, typename ReadSlabs>
+void CSpectrumRenderer::FillCubeWith(const ReadSlabs& readSlabs) {
     const auto n = static_cast<std::size_t>(m_nx);
     const std::size_t plane = n * n;
     Complex* cube = m_spectrum.get();
@@ -56,7 +58,7 @@ void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
     });
 
     const std::size_t slab = static_cast<std::size_t>(dimX) * static_cast<std::size_t>(dimY);
-    std::vector<std::int16_t> chunk(slab * static_cast<std::size_t>(std::min(kChunkSlabs, dimZ)));
+    std::vector<Voxel> chunk(slab * static_cast<std::size_t>(std::min(kChunkSlabs, dimZ)));
     const int tilesX = (dimX + kTile - 1) / kTile;
     const int tilesY = (dimY + kTile - 1) / kTile;
     for (int z0 = 0; z0 < dimZ;) {
@@ -64,17 +66,17 @@ void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
         const int k0 = z0 + offZ;
         const int kEnd = std::min(offZ + dimZ, k0 / kLineElements * kLineElements + kChunkSlabs);
         const int slabs = kEnd - k0;
-        reader.ReadVoxels(chunk.data(), slab * static_cast<std::size_t>(slabs));
+        readSlabs(chunk.data(), z0, slabs);
         m_pool.ForEach(static_cast<std::size_t>(tilesX) * static_cast<std::size_t>(tilesY),
                        [&](std::size_t item, int) {
                            const int x0 = static_cast<int>(item) % tilesX * kTile;
                            const int y0 = static_cast<int>(item) / tilesX * kTile;
                            const int x1 = std::min(dimX, x0 + kTile);
                            const int y1 = std::min(dimY, y0 + kTile);
-                           std::int16_t local[kTile][kTile][kChunkSlabs];
+                           Voxel local[kTile][kTile][kChunkSlabs];
                            for (int s = 0; s < slabs; ++s) {
                                for (int y = y0; y < y1; ++y) {
-                                   const std::int16_t* in =
+                                   const Voxel* in =
                                        chunk.data() + static_cast<std::size_t>(s) * slab +
                                        static_cast<std::size_t>(y) * static_cast<std::size_t>(dimX);
                                    for (int x = x0; x < x1; ++x) {
@@ -92,7 +94,7 @@ void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
                                        cube + (i * n + j) * n + static_cast<std::size_t>(k0);
                                    const bool oddFirst =
                                        ((i + j + static_cast<std::size_t>(k0)) & 1) != 0;
-                                   const std::int16_t* values = local[y - y0][x - x0];
+                                   const Voxel* values = local[y - y0][x - x0];
                                    for (int s = 0; s < slabs; ++s) {
                                        const auto value = static_cast<float>(values[s]);
                                        const bool odd = ((s & 1) != 0) != oddFirst;
@@ -104,4 +106,16 @@ void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
                        });
         z0 += slabs;
     }
+}
+
+void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
+    FillCubeWith<std::int16_t>([&](std::int16_t* voxels, int, int slabs) {
+        reader.ReadVoxels(voxels, static_cast<std::size_t>(m_dimX) *
+                                      static_cast<std::size_t>(m_dimY) *
+                                      static_cast<std::size_t>(slabs));
+    });
+}
+
+void CSpectrumRenderer::FillCube(const SlabReader& readSlabs) {
+    FillCubeWith<float>(readSlabs);
 }

@@ -22,6 +22,9 @@ struct VolumeShape {
     // A line for the user about what was left out, e.g. "the first of 4 volumes"; empty
     // when the whole file is read.
     std::string note;
+    // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.
+    // CT volumes in Hounsfield units are converted to attenuation on loading.
+    std::string modality;
 };
 
 // A volume that the renderer reads slice by slice into its cube, so that no second full

@@ -7,34 +7,23 @@
 // multiplying by (-1)^index on the other side of the transform, so the load multiplies
 // each voxel by (-1)^(x+y+z) as it is placed and each result by (-1)^(u+v+w)/N^3 as it
 // is stored, sparing two passes over up to 1 GiB. Per axis the shifts leave one more
-// factor (-1)^(N/2), which only matters for N = 2 (three axes: (-1)^3).
+// factor (-1)^(N/2), which matters when N/2 is odd (N = 2, 6, 10, ...; three axes give
+// (-1)^3).
 
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/support/HugePages.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
+#include "renderer/VolumeMemory.h"
 #include "renderer/VolumeTransform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <new>
 #include <utility>
-
-namespace {
-
-// Memory the renderer holds for a cube of edge n: spectrum, slice and image.
-std::int64_t VolumeMemoryBytes(std::int64_t n) {
-    return 8 * n * n * n + 8 * n * n + 3 * n * n;
-}
-
-std::string MemoryMessage(const std::filesystem::path& path, int edge) {
-    const std::int64_t mib = (VolumeMemoryBytes(edge) + (1 << 20) - 1) >> 20;
-    const std::string n = std::to_string(edge);
-    return QuotedFileName(path) + " needs " + FormatCount(mib) + " MiB of memory (a " + n + " × " +
-           n + " × " + n + " cube), more than is available";
-}
-
-} // namespace
 
 // The path is taken by value, as File Open hands it over.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
@@ -49,26 +38,8 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
         m_dimY = header.dimY;
         m_dimZ = header.dimZ;
         edge = std::max({PaddedEdge(m_dimX), PaddedEdge(m_dimY), PaddedEdge(m_dimZ)});
-        m_nx = m_ny = m_nz = edge;
-        m_imageWidth = m_imageHeight = edge;
-
-        // Every buffer first, so a volume too large for memory fails before any planning.
-        const auto n = static_cast<std::size_t>(edge);
-        m_slice.Allocate(n * n);
-        m_image.Allocate(3 * n * n);
-        m_spectrum.Allocate(n * n * n);
-        AdviseHugePages(m_spectrum.get(), n * n * n * sizeof(Complex));
-
-        VolumeTransform volumeTransform;
-        PlanTransforms(edge, volumeTransform);
-        FillCube(reader);
-
-        const std::int32_t cells = m_nx * m_ny * m_nz;
-        const auto scale = static_cast<float>(1.0 / cells);
-        const bool oddHalfShifts = ((3 * (edge / 2)) & 1) != 0;
-        const int firstPlane = PaddingOffset(edge, m_dimX);
-        volumeTransform.Execute(m_spectrum.get(), firstPlane, firstPlane + m_dimX, m_pool,
-                                oddHalfShifts ? -scale : scale, true);
+        MakeSpectrum(
+            edge, [&] { FillCube(reader); }, 1.0);
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;
@@ -78,9 +49,36 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
     }
 }
 
+void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill, double density) {
+    m_nx = m_ny = m_nz = edge;
+    m_imageWidth = m_imageHeight = edge;
+
+    // Every buffer first, so a volume too large for memory fails before any planning.
+    const auto n = static_cast<std::size_t>(edge);
+    m_slice.Allocate(n * n);
+    m_image.Allocate(3 * n * n);
+    m_spectrum.Allocate(n * n * n);
+    AdviseHugePages(m_spectrum.get(), n * n * n * sizeof(Complex));
+
+    VolumeTransform volumeTransform;
+    PlanTransforms(edge, volumeTransform);
+    fill();
+
+    const std::int64_t cells = std::int64_t{m_nx} * m_ny * m_nz;
+    const auto scale = static_cast<float>(1.0 / static_cast<double>(cells) * density);
+    const bool oddHalfShifts = ((3 * (edge / 2)) & 1) != 0;
+    const int firstPlane = PaddingOffset(edge, m_dimX);
+    volumeTransform.Execute(m_spectrum.get(), firstPlane, firstPlane + m_dimX, m_pool,
+                            oddHalfShifts ? -scale : scale, true);
+}
+
 void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransform) {
     if (!m_wisdomPath.empty() && !m_wisdomRead) {
-        FftPlan::ImportWisdom(m_wisdomPath);
+        if (const std::string problem = FftPlan::ImportWisdom(m_wisdomPath); !problem.empty()) {
+            // The export below replaces the file with the plans measured now.
+            std::fprintf(stderr, "%s: ignoring the FFT plans in \"%s\": %s\n",
+                         program_invocation_short_name, m_wisdomPath.c_str(), problem.c_str());
+        }
         m_wisdomRead = true;
     }
     // Measured plans: with remembered wisdom they cost nothing, and at these sizes they

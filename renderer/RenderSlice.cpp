@@ -17,6 +17,7 @@
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/Exposure.h"
 
 #include <algorithm>
@@ -85,7 +86,13 @@ void CSpectrumRenderer::RenderSlice() {
 }
 
 void CSpectrumRenderer::FormSlice() {
-    SampleSlice(UnitDirection(m_eye, m_xEnd), UnitDirection(m_eye, m_yEnd));
+    const Vec3 u = UnitDirection(m_eye, m_xEnd);
+    const Vec3 v = UnitDirection(m_eye, m_yEnd);
+    if (m_geometry.IsPlain()) {
+        SampleSlice(u, v, false);
+    } else {
+        SampleSlice(m_geometry.SpectrumStep(u), m_geometry.SpectrumStep(v), m_geometry.IsScaled());
+    }
     if (m_contrast.adjustOnEveryView) {
         FormAdjustedImage();
         return;
@@ -160,7 +167,8 @@ void CSpectrumRenderer::FormImage() {
     std::uint8_t* image = m_image.get();
     // Bands of whole image rows: each column of a band is one cache line of the slice,
     // and no two workers write into one line of the image.
-    const std::size_t band = std::min<std::size_t>(kImageBand, height);
+    const auto band =
+        static_cast<std::size_t>(LargestDivisorUpTo(m_imageHeight, static_cast<int>(kImageBand)));
     WithGreyMapping(m_contrast, g_exposureShift, [&](auto grey) {
         m_pool.ForEach(height / band, [&](std::size_t item, int) {
             const std::size_t j0 = item * band;

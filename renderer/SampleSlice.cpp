@@ -1,9 +1,12 @@
 // Sampling of the central slice: for every pixel (i, j), the position
 // centre + (j - H/2) v + (i - W/2) u in the spectrum, interpolated trilinearly from its
-// eight periodic neighbours, times (-1)^(i+j) for the centring swap that follows.
+// eight periodic neighbours, times (-1)^(i+j) for the centring swap that follows. The
+// sampler is chosen once per slice: masked or remainder wrapping, band-limited or not
+// (see TrilinearSampler.h).
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/TrilinearSampler.h"
 
 #include <algorithm>
@@ -17,35 +20,20 @@ constexpr int kSampleTile = 16;
 // cover memory latency, few enough that the lines are still cached when summed.
 constexpr int kRowsAhead = 6;
 
-} // namespace
+// The slice to fill and the workers to fill it.
+struct SliceTarget {
+    Complex* slice;
+    int width;
+    int height;
+    WorkerPool& pool;
+};
 
-int CSpectrumRenderer::LinearWeights(float fraction, float* weights) {
-    weights[0] = fraction;
-    weights[1] = 1.0f - fraction;
-    return 2;
-}
-
-void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
-    TrilinearSampler sampler;
-    sampler.u = u;
-    sampler.v = v;
-    sampler.cx = 0.5f * static_cast<float>(m_nx);
-    sampler.cy = 0.5f * static_cast<float>(m_ny);
-    sampler.cz = 0.5f * static_cast<float>(m_nz);
-    sampler.hw = 0.5f * static_cast<float>(m_imageWidth);
-    sampler.hh = 0.5f * static_cast<float>(m_imageHeight);
-    sampler.extents[0] = m_nx;
-    sampler.extents[1] = m_ny;
-    sampler.extents[2] = m_nz;
-    sampler.ny = static_cast<std::size_t>(m_ny);
-    sampler.nz = static_cast<std::size_t>(m_nz);
-    sampler.spectrum = m_spectrum.get();
-    auto weights = [this](float fraction, float* out) { return LinearWeights(fraction, out); };
-
-    const int width = m_imageWidth;
-    const int height = m_imageHeight;
+template <typename Sampler, typename Weights>
+void SampleInto(const Sampler& sampler, Weights&& weights, const SliceTarget& target) {
+    const int width = target.width;
+    const int height = target.height;
     const auto column = static_cast<std::size_t>(height);
-    Complex* slice = m_slice.get();
+    Complex* slice = target.slice;
     auto store = [&](int i, int j, const Complex& value) {
         // The sign stands in for the centring swap before the transform.
         const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
@@ -69,10 +57,10 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
         if (sampler.InsideCube(ti, tj)) {
             const Complex& source =
                 slice[static_cast<std::size_t>(i) * column + static_cast<std::size_t>(j)];
-            Complex& target =
+            Complex& partner =
                 slice[static_cast<std::size_t>(ti) * column + static_cast<std::size_t>(tj)];
-            target.re = source.re;
-            target.im = -source.im;
+            partner.re = source.re;
+            partner.im = -source.im;
         } else {
             store(ti, tj, sampler.Sum(sampler.Taps(ti, tj, weights)));
         }
@@ -113,15 +101,19 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     };
 
     const int tileW = std::min(kSampleTile, width);
-    const int tilesAcross = width / tileW;
+    // Tiles at the high ends may be partial when an edge is not a multiple of the tile.
+    const int tilesAcross = (width + tileW - 1) / tileW;
+    auto blockAt = [&](std::size_t item, int tileH, int rows, bool withMirror) {
+        const int i0 = static_cast<int>(item) % tilesAcross * tileW;
+        const int j0 = static_cast<int>(item) / tilesAcross * tileH;
+        sampleBlock(i0, j0, std::min(tileW, width - i0), std::min(tileH, rows - j0), withMirror);
+    };
     if (!mirrored) {
         const int tileH = std::min(kSampleTile, height);
-        m_pool.ForEach(
-            static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(height / tileH),
-            [&](std::size_t item, int) {
-                sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
-                            static_cast<int>(item) / tilesAcross * tileH, tileW, tileH, false);
-            });
+        const int tilesDown = (height + tileH - 1) / tileH;
+        target.pool.ForEach(static_cast<std::size_t>(tilesAcross) *
+                                static_cast<std::size_t>(tilesDown),
+                            [&](std::size_t item, int) { blockAt(item, tileH, height, false); });
         return;
     }
     // Rows 0 .. height/2 - 1 in blocks, each also filling its mirror image in rows
@@ -129,19 +121,57 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v) {
     // mirror partner: the middle row, and column 0 above it.
     const int half = height / 2;
     const int tileH = std::min(kSampleTile, half);
+    const int tilesDown = (half + tileH - 1) / tileH;
     const std::size_t lowerBlocks =
-        static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(half / tileH);
-    m_pool.ForEach(
-        lowerBlocks + static_cast<std::size_t>(tilesAcross) + 1, [&](std::size_t item, int) {
-            if (item < lowerBlocks) {
-                sampleBlock(static_cast<int>(item) % tilesAcross * tileW,
-                            static_cast<int>(item) / tilesAcross * tileH, tileW, tileH, true);
-            } else if (item < lowerBlocks + static_cast<std::size_t>(tilesAcross)) {
-                sampleBlock(static_cast<int>(item - lowerBlocks) * tileW, half, tileW, 1, false);
-            } else {
-                for (int j = half + 1; j < height; ++j) {
-                    store(0, j, sampler.Sum(sampler.Taps(0, j, weights)));
-                }
-            }
-        });
+        static_cast<std::size_t>(tilesAcross) * static_cast<std::size_t>(tilesDown);
+    target.pool.ForEach(lowerBlocks + static_cast<std::size_t>(tilesAcross) + 1,
+                        [&](std::size_t item, int) {
+                            if (item < lowerBlocks) {
+                                blockAt(item, tileH, half, true);
+                            } else if (item < lowerBlocks + static_cast<std::size_t>(tilesAcross)) {
+                                const int i0 = static_cast<int>(item - lowerBlocks) * tileW;
+                                sampleBlock(i0, half, std::min(tileW, width - i0), 1, false);
+                            } else {
+                                for (int j = half + 1; j < height; ++j) {
+                                    store(0, j, sampler.Sum(sampler.Taps(0, j, weights)));
+                                }
+                            }
+                        });
+}
+
+} // namespace
+
+int CSpectrumRenderer::LinearWeights(float fraction, float* weights) {
+    weights[0] = fraction;
+    weights[1] = 1.0f - fraction;
+    return 2;
+}
+
+void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited) {
+    SamplerSetup setup;
+    setup.u = u;
+    setup.v = v;
+    setup.cx = 0.5f * static_cast<float>(m_nx);
+    setup.cy = 0.5f * static_cast<float>(m_ny);
+    setup.cz = 0.5f * static_cast<float>(m_nz);
+    setup.hw = 0.5f * static_cast<float>(m_imageWidth);
+    setup.hh = 0.5f * static_cast<float>(m_imageHeight);
+    setup.extents[0] = m_nx;
+    setup.extents[1] = m_ny;
+    setup.extents[2] = m_nz;
+    setup.ny = static_cast<std::size_t>(m_ny);
+    setup.nz = static_cast<std::size_t>(m_nz);
+    setup.spectrum = m_spectrum.get();
+    auto weights = [this](float fraction, float* out) { return LinearWeights(fraction, out); };
+    SliceTarget target{m_slice.get(), m_imageWidth, m_imageHeight, m_pool};
+    const bool mask = IsPowerOfTwo(m_nx) && IsPowerOfTwo(m_ny) && IsPowerOfTwo(m_nz);
+    if (mask && !bandLimited) {
+        SampleInto(TrilinearSamplerOf<true, false>{setup}, weights, target);
+    } else if (!bandLimited) {
+        SampleInto(TrilinearSamplerOf<false, false>{setup}, weights, target);
+    } else if (mask) {
+        SampleInto(TrilinearSamplerOf<true, true>{setup}, weights, target);
+    } else {
+        SampleInto(TrilinearSamplerOf<false, true>{setup}, weights, target);
+    }
 }

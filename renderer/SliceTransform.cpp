@@ -1,6 +1,6 @@
 #include "renderer/SliceTransform.h"
 
-#include <fftw3.h>
+#include "renderer/CubeEdge.h"
 
 #include <algorithm>
 
@@ -17,9 +17,10 @@ void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigo
                           FftPlan& rowPlan) {
     Reset();
     rowPlan.Reset();
-    const int rowBlock = std::min(kRowBlock, width);
-    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FFTW_BACKWARD, slice, rigour);
-    m_columns.Plan(width, std::min(kColumnBlock, height), FFTW_BACKWARD, rigour);
+    // Blocks of equal size cover the slice with one plan: the largest that divides it.
+    const int rowBlock = LargestDivisorUpTo(width, kRowBlock);
+    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FftDirection::Backward, slice, rigour);
+    m_columns.Plan(width, LargestDivisorUpTo(height, kColumnBlock), FftDirection::Backward, rigour);
     m_width = width;
     m_height = height;
     m_rowBlock = rowBlock;

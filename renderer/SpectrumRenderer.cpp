@@ -30,6 +30,14 @@ void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
     RenderSlice();
 }
 
+void CSpectrumRenderer::OpenVolume(CubeSource& source) {
+    ResetView();
+    ReleaseSpectrum();
+    ChooseExposureAgain();
+    LoadVolume(source);
+    RenderSlice();
+}
+
 void CSpectrumRenderer::Turn(float dx, float dy) {
     RotateY(dx);
     RotateX(dy);
@@ -77,4 +85,5 @@ void CSpectrumRenderer::ClearVolume() noexcept {
     m_nx = m_ny = m_nz = 0;
     m_imageWidth = m_imageHeight = 0;
     m_dimX = m_dimY = m_dimZ = 0;
+    m_geometry = VolumeGeometry{};
 }

@@ -5,15 +5,18 @@
 #include "renderer/Contrast.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
+#include "renderer/VolumeGeometry.h"
 #include "renderer/support/WorkerPool.h"
 #include "renderer/ViewPreset.h"
 #include "util/Vec3.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
+class CubeSource;
 class VolumeFileReader;
 class VolumeTransform;
 
@@ -36,10 +39,21 @@ public:
     // Throws VolumeLoadError (the file's path and a message for the user); the renderer
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
+    // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
+    // even number with no prime factor above 7 that holds every extent, binned by the
+    // smallest factor that fits the memory unless SetFullResolution, converting CT
+    // numbers when the source's modality is CT or SetCtConversion asks, and turns it
+    // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
+    // The voxels of a .dat file, given this way, give the same spectrum bit for bit when
+    // both rules choose the same edge. Throws VolumeLoadError (the source's path and a
+    // message); the renderer then holds no volume. The view frame is not touched.
+    void LoadVolume(CubeSource& source);
     // File Open's steps in order: the default view frame, the old spectrum released, the
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
+    // The same steps for a volume from a CubeSource.
+    void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
     void Turn(float dx, float dy);
@@ -100,6 +114,19 @@ public:
     // that learnt something; a missing or unwritable file only costs planning time.
     void SetWisdomPath(std::filesystem::path path);
 
+    // With full resolution, a CubeSource volume that does not fit in memory is refused
+    // with the memory it needs instead of being binned. Off by default.
+    void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
+    // Converts every CubeSource volume from Hounsfield units to attenuation relative to
+    // water, max(0, 1 + HU / 1000), not only those whose modality is CT. Off by default.
+    void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
+    // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
+    // what the system has available at each load.
+    void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }
+    // The loaded volume's spacing, pixel size, placement, binning and note; the plain
+    // .dat geometry when a .dat file or no volume is loaded.
+    const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
+
     // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
     // when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
@@ -152,9 +179,17 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // Reads `slabs` z-slabs of the volume from slab `firstSlab` on, x fastest.
+    using SlabReader = std::function<void(float* voxels, int firstSlab, int slabs)>;
+
+    // Allocates the buffers for edge `edge`, plans, calls fill() to place the volume
+    // (extents m_dimX..m_dimZ) and transforms it, scaled by density / edge^3.
+    void MakeSpectrum(int edge, const std::function<void()>& fill, double density);
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
-    void SampleSlice(const Vec3& u, const Vec3& v);
+    void FillCube(const SlabReader& readSlabs);
+    template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
+    void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited);
     void FormSlice();
     void FormAdjustedImage();
 
@@ -169,6 +204,10 @@ private:
     PresetAxes m_presetAxes;
     // Real parts gathered for the percentile rule, reordered by it.
     std::vector<float> m_percentileScratch;
+    VolumeGeometry m_geometry;
+    bool m_fullResolution = false;
+    bool m_ctConversion = false;
+    std::int64_t m_memoryBudget = 0;
 };
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.

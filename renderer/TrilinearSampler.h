@@ -3,6 +3,13 @@
 // The sampler the view runs: the position of slice sample (i, j) in the spectrum, the
 // periodic trilinear taps of that position, and their weighted sum. SampleSlice
 // drives it in blocks over the worker pool.
+//
+// Cells wrap with a mask when every extent is a power of two and with a remainder
+// otherwise; each is its own instantiation, so the power-of-two path keeps its mask.
+// Band-limited sampling is for steps scaled by the voxel spacing: a position outside
+// [0, E] on some axis is a frequency beyond that axis's Nyquist limit, which the
+// volume does not hold, and gets weight 0 instead of wrapping around onto the
+// opposite side of the spectrum.
 
 #include "renderer/Complex.h"
 #include "util/Vec3.h"
@@ -13,11 +20,14 @@
 constexpr int kMaxTaps = 4;
 
 // The cell that tap k reads for a position whose integer part (truncated toward zero,
-// not floored) is t: (2E + t - k) mod E. Every extent is a power of two and the
-// dividend is not negative (t >= -E: positions the view frame can produce lie within
-// N of the cube's centre), so the remainder is a mask.
+// not floored) is t: (2E + t - k) mod E. The dividend is not negative (t >= -E:
+// positions the view frame can produce lie within N of the cube's centre), so for an
+// extent that is a power of two the remainder is a mask.
 inline int WrappedTapCell(int truncated, int k, int extent) {
     return (2 * extent + truncated - k) & (extent - 1);
+}
+inline int WrappedTapCellAnyExtent(int truncated, int k, int extent) {
+    return (2 * extent + truncated - k) % extent;
 }
 
 // The taps of one sample: for each axis two cells and their weights, slot 0 being
@@ -32,13 +42,24 @@ struct SampleTaps {
     float wz[2];
 };
 
-struct TrilinearSampler {
+// What the sampler knows of the spectrum and the view.
+struct SamplerSetup {
     Vec3 u;
     Vec3 v;
     float cx, cy, cz, hw, hh;
     int extents[3];
     std::size_t ny, nz;
     const Complex* spectrum;
+};
+
+template <bool kMaskWrap, bool kBandLimited> struct TrilinearSamplerOf : SamplerSetup {
+    static int Wrap(int truncated, int k, int extent) {
+        if constexpr (kMaskWrap) {
+            return WrappedTapCell(truncated, k, extent);
+        } else {
+            return WrappedTapCellAnyExtent(truncated, k, extent);
+        }
+    }
 
     // The position of sample (i, j) in the spectrum, exactly as the view defines it.
     void Position(int i, int j, float p[3]) const {
@@ -68,11 +89,20 @@ struct TrilinearSampler {
         std::size_t cell[3][2];
         float w[3][kMaxTaps];
         for (int axis = 0; axis < 3; ++axis) {
-            const int t = static_cast<int>(p[axis]);
-            const float f = p[axis] - static_cast<float>(t);
+            float position = p[axis];
+            bool outside = false;
+            if constexpr (kBandLimited) {
+                outside = !(position >= 0.0f && position <= static_cast<float>(extents[axis]));
+                position = outside ? 0.0f : position;
+            }
+            const int t = static_cast<int>(position);
+            const float f = position - static_cast<float>(t);
             [[maybe_unused]] const int count = weights(f, w[axis]);
-            cell[axis][0] = static_cast<std::size_t>(WrappedTapCell(t, -1, extents[axis]));
-            cell[axis][1] = static_cast<std::size_t>(WrappedTapCell(t, 0, extents[axis]));
+            if (outside) {
+                w[axis][0] = w[axis][1] = 0.0f;
+            }
+            cell[axis][0] = static_cast<std::size_t>(Wrap(t, -1, extents[axis]));
+            cell[axis][1] = static_cast<std::size_t>(Wrap(t, 0, extents[axis]));
         }
         SampleTaps taps;
         for (int b = 0; b < 2; ++b) {
@@ -116,3 +146,6 @@ struct TrilinearSampler {
         return Complex{static_cast<float>(re), static_cast<float>(im)};
     }
 };
+
+// The sampler of power-of-two cubes at unit spacing, the .dat case.
+using TrilinearSampler = TrilinearSamplerOf<true, false>;

@@ -1,8 +1,7 @@
 #include "renderer/VolumeTransform.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/support/AlignedArray.h"
-
-#include <fftw3.h>
 
 #include <algorithm>
 
@@ -23,9 +22,10 @@ void VolumeTransform::Plan(int n, PlanRigour rigour) {
     {
         AlignedArray<Complex> plane;
         plane.Allocate(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-        m_planePlan = FftPlan::Plane2D(n, n, FFTW_FORWARD, plane.get(), rigour);
+        m_planePlan = FftPlan::Plane2D(n, n, FftDirection::Forward, plane.get(), rigour);
     }
-    m_columns.Plan(n, std::min(kColumnBlock, n), FFTW_FORWARD, rigour);
+    // The largest block that divides the edge, so equal blocks cover every row.
+    m_columns.Plan(n, LargestDivisorUpTo(n, kColumnBlock), FftDirection::Forward, rigour);
     m_n = n;
 }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    g++ clang clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config
+    g++ clang clang-tidy clang-format libclang-rt-14-dev cmake ninja-build pkg-config
     libfftw3-dev
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libx11-dev
     libgl1-mesa-dri

@@ -3,19 +3,17 @@
 
 #include "renderer/support/FftPlan.h"
 
+#include "renderer/support/WisdomFile.h"
+#include "renderer/support/WisdomText.h"
+
 #include <fftw3.h>
 
-#include <unistd.h>
-
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -48,6 +46,10 @@ fftwf_complex* AsFftw(Complex* buffer) {
     return reinterpret_cast<fftwf_complex*>(buffer);
 }
 
+int Sign(FftDirection direction) {
+    return direction == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD;
+}
+
 unsigned Flags(PlanRigour rigour) {
     return rigour == PlanRigour::Measure ? FFTW_MEASURE : FFTW_ESTIMATE;
 }
@@ -63,21 +65,11 @@ struct FftwFree {
     void operator()(char* text) const { fftwf_free(text); }
 };
 
-// The whole of a small text file, or nothing when it cannot be read.
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::string text;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? std::string() : text;
+// What FFTW has learnt, in the canonical form; false when it cannot be exported.
+bool ExportedWisdom(WisdomText& wisdom) {
+    std::lock_guard lock(PlannerMutex());
+    const std::unique_ptr<char, FftwFree> text(fftwf_export_wisdom_to_string());
+    return text && ParseWisdom(text.get(), wisdom).empty();
 }
 
 } // namespace
@@ -97,7 +89,7 @@ FftPlan& FftPlan::operator=(FftPlan&& other) noexcept {
 }
 
 FftPlan FftPlan::Backward2D(int n0, int n1, Complex* buffer) {
-    return Plane2D(n0, n1, FFTW_BACKWARD, buffer, PlanRigour::Estimate);
+    return Plane2D(n0, n1, FftDirection::Backward, buffer, PlanRigour::Estimate);
 }
 
 FftPlan FftPlan::Forward3D(int n0, int n1, int n2, Complex* buffer) {
@@ -107,64 +99,54 @@ FftPlan FftPlan::Forward3D(int n0, int n1, int n2, Complex* buffer) {
                                              FFTW_FORWARD, FFTW_ESTIMATE)));
 }
 
-FftPlan FftPlan::Batch1D(int n, int howmany, int stride, int distance, int sign, Complex* buffer,
-                         PlanRigour rigour) {
+FftPlan FftPlan::Batch1D(int n, int howmany, int stride, int distance, FftDirection direction,
+                         Complex* buffer, PlanRigour rigour) {
     EnsureWorkingMemory(static_cast<std::size_t>(n) * static_cast<std::size_t>(howmany));
     std::lock_guard lock(PlannerMutex());
     return FftPlan(Checked(fftwf_plan_many_dft(1, &n, howmany, AsFftw(buffer), nullptr, stride,
                                                distance, AsFftw(buffer), nullptr, stride, distance,
-                                               sign, Flags(rigour))));
+                                               Sign(direction), Flags(rigour))));
 }
 
-FftPlan FftPlan::Plane2D(int n0, int n1, int sign, Complex* buffer, PlanRigour rigour) {
+FftPlan FftPlan::Plane2D(int n0, int n1, FftDirection direction, Complex* buffer,
+                         PlanRigour rigour) {
     EnsureWorkingMemory(static_cast<std::size_t>(n0) * static_cast<std::size_t>(n1));
     std::lock_guard lock(PlannerMutex());
-    return FftPlan(
-        Checked(fftwf_plan_dft_2d(n0, n1, AsFftw(buffer), AsFftw(buffer), sign, Flags(rigour))));
+    return FftPlan(Checked(
+        fftwf_plan_dft_2d(n0, n1, AsFftw(buffer), AsFftw(buffer), Sign(direction), Flags(rigour))));
 }
 
-bool FftPlan::ImportWisdom(const std::filesystem::path& path) {
-    const std::string text = ReadWholeFile(path);
-    if (text.empty()) {
-        return false;
+std::string FftPlan::ImportWisdom(const std::filesystem::path& path) {
+    const WisdomFileContents file = ReadWisdomFile(path);
+    if (!file.exists || !file.problem.empty()) {
+        return file.problem;
     }
+    WisdomText wisdom;
+    if (std::string problem = ParseWisdom(file.text, wisdom); !problem.empty()) {
+        return problem;
+    }
+    // Only the text just checked, in the form FFTW itself writes, reaches its reader.
+    const std::string checked = FormatWisdom(wisdom);
     std::lock_guard lock(PlannerMutex());
-    return fftwf_import_wisdom_from_string(text.c_str()) != 0;
+    if (fftwf_import_wisdom_from_string(checked.c_str()) == 0) {
+        return "FFTW does not accept it (another version or configuration)";
+    }
+    return {};
 }
 
 void FftPlan::ExportWisdom(const std::filesystem::path& path) {
-    std::string wisdom;
-    {
-        std::lock_guard lock(PlannerMutex());
-        const std::unique_ptr<char, FftwFree> text(fftwf_export_wisdom_to_string());
-        if (!text) {
-            return;
-        }
-        wisdom = text.get();
-    }
-    if (wisdom == ReadWholeFile(path)) {
+    WisdomText learnt;
+    if (!ExportedWisdom(learnt)) {
         return;
     }
-    std::error_code ignored;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ignored);
+    // Compared as sorted entries: FFTW exports the same plans in varying order.
+    const WisdomFileContents file = ReadWisdomFile(path);
+    WisdomText held;
+    if (file.problem.empty() && ParseWisdom(file.text, held).empty() &&
+        held.preamble == learnt.preamble && held.entries == learnt.entries) {
+        return;
     }
-    // Written beside the target and renamed over it, so a reader never sees half a file.
-    std::filesystem::path temporary = path;
-    temporary += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << wisdom;
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, ignored);
-            return;
-        }
-    }
-    std::filesystem::rename(temporary, path, ignored);
-    if (ignored) {
-        std::filesystem::remove(temporary, ignored);
-    }
+    ReplaceWisdomFile(path, FormatWisdom(learnt));
 }
 
 void FftPlan::Execute(Complex* buffer) const {

@@ -3,12 +3,17 @@
 #include "renderer/Complex.h"
 
 #include <filesystem>
+#include <string>
 
 struct fftwf_plan_s;
 
 // How a plan is chosen: by FFTW's estimate (the buffer is not touched), or by timing
 // candidates on the buffer (which overwrites it), unless wisdom already holds one.
 enum class PlanRigour { Estimate, Measure };
+
+// The sign of a transform's exponent: Forward is e^(-2 pi i jk/n), Backward e^(+2 pi i jk/n).
+// Neither is normalised.
+enum class FftDirection { Forward, Backward };
 
 // Owns one FFTW single-precision plan for an in-place complex transform.
 // Non-copyable: every plan is destroyed exactly once, by its owner.
@@ -31,21 +36,23 @@ public:
     static FftPlan Forward3D(int n0, int n1, int n2, Complex* buffer);
 
     // Plans `howmany` unnormalised 1-D transforms of length n in place on `buffer`:
-    // transform t reads elements t * distance + e * stride, e = 0 .. n-1; sign is -1
-    // (forward) or +1 (backward). Measuring overwrites `buffer`. Throws std::bad_alloc.
-    static FftPlan Batch1D(int n, int howmany, int stride, int distance, int sign, Complex* buffer,
-                           PlanRigour rigour);
+    // transform t reads elements t * distance + e * stride, e = 0 .. n-1. Measuring
+    // overwrites `buffer`. Throws std::bad_alloc.
+    static FftPlan Batch1D(int n, int howmany, int stride, int distance, FftDirection direction,
+                           Complex* buffer, PlanRigour rigour);
 
     // Plans one unnormalised 2-D transform of an n0 x n1 row-major array in place on
-    // `buffer`; sign as above. Measuring overwrites `buffer`. Throws std::bad_alloc.
-    static FftPlan Plane2D(int n0, int n1, int sign, Complex* buffer, PlanRigour rigour);
+    // `buffer`. Measuring overwrites `buffer`. Throws std::bad_alloc.
+    static FftPlan Plane2D(int n0, int n1, FftDirection direction, Complex* buffer,
+                           PlanRigour rigour);
 
-    // Adds the plans recorded in the wisdom file at `path` to the planner's memory.
-    // A missing or unreadable file adds nothing; returns whether it was read.
-    static bool ImportWisdom(const std::filesystem::path& path);
+    // Adds the plans recorded in the wisdom file at `path` to the planner's memory,
+    // after checking the file (WisdomFile.h) and its text (WisdomText.h). Returns why
+    // the file was ignored, in a few words; empty when it was read or is missing.
+    static std::string ImportWisdom(const std::filesystem::path& path);
     // Writes everything the planner has learnt to `path` (creating its folder), all
-    // at once or not at all, when it differs from what the file holds. Reports no error:
-    // wisdom only saves time.
+    // at once or not at all, when it differs from the plans the file holds (or the
+    // file is not valid wisdom). Reports no error: wisdom only saves time.
     static void ExportWisdom(const std::filesystem::path& path);
 
     // Runs the transform in place on `buffer`, which must have the planned size and

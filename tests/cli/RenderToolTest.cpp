@@ -2,10 +2,10 @@
 // with the same steps, and its behaviour on bad input.
 
 #include "renderer/SpectrumRenderer.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -54,33 +54,6 @@ RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args) {
     return result;
 }
 
-struct GreyImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rows; // top row first
-};
-
-GreyImage ReadGreyPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    EXPECT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << path;
-    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, 0u) << "not greyscale";
-    image.format = PNG_FORMAT_GRAY;
-    GreyImage grey;
-    grey.width = static_cast<int>(image.width);
-    grey.height = static_cast<int>(image.height);
-    grey.rows.resize(PNG_IMAGE_SIZE(image));
-    EXPECT_NE(png_image_finish_read(&image, nullptr, grey.rows.data(), 0, nullptr), 0);
-    return grey;
-}
-
-std::vector<float> ReadFloats(const std::filesystem::path& path) {
-    const std::string bytes = ReadText(path);
-    std::vector<float> values(bytes.size() / 4);
-    std::memcpy(values.data(), bytes.data(), values.size() * 4); // little-endian host
-    return values;
-}
-
 std::int16_t Lumpy(int x, int y, int z) {
     return static_cast<std::int16_t>(40 * x + 7 * y * y - 3 * z + ((x * y + z) % 5) * 90);
 }
@@ -119,7 +92,7 @@ TEST(RenderToolTest, WritesTheViewersImageAndSliceTopRowFirst) {
         const GreyImage png = ReadGreyPng(dir / "out.png");
         ASSERT_EQ(png.width, n);
         ASSERT_EQ(png.height, n);
-        const std::vector<float> raw = ReadFloats(dir / "out.f32");
+        const std::vector<float> raw = ReadFloat32(dir / "out.f32");
         ASSERT_EQ(raw.size(), static_cast<std::size_t>(n) * n);
         for (int row = 0; row < n; ++row) {
             const int imageRow = n - 1 - row; // the image's row 0 is drawn lowest

@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <string>
+
 namespace {
 
 struct FilterCase {
+    const char* name;
     const char* filter;
     QStringList expected;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileFilterTest : public ::testing::TestWithParam<FilterCase> {};
 
@@ -18,12 +27,17 @@ TEST_P(FileFilterTest, ConvertsToQtNameFilters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, FileFilterTest,
-    ::testing::Values(FilterCase{"Dat Files (*.dat)|*.dat|All Files (*.*)|*.*||",
+    ::testing::Values(FilterCase{"TwoFilters",
+                                 "Dat Files (*.dat)|*.dat|All Files (*.*)|*.*||",
                                  {"Dat Files (*.dat)", "All Files (*)"}},
                       // Several patterns, a name that does not repeat them, no closing "||".
-                      FilterCase{"Volumes|*.dat;*.raw", {"Volumes (*.dat *.raw)"}},
-                      FilterCase{"", {}},
+                      FilterCase{
+                          "SeveralPatterns", "Volumes|*.dat;*.raw", {"Volumes (*.dat *.raw)"}},
+                      FilterCase{"Empty", "", {}},
                       // A name without its patterns is incomplete and dropped.
-                      FilterCase{"Dat Files (*.dat)", {}}));
+                      FilterCase{"NameWithoutPatterns", "Dat Files (*.dat)", {}}),
+    [](const ::testing::TestParamInfo<FilterCase>& param) {
+        return std::string(param.param.name);
+    });
 
 } // namespace

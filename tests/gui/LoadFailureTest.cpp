@@ -8,6 +8,7 @@
 #include "framework/StandardIds.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
+#include "tests/support/VolumeFiles.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,37 +31,26 @@ enum class Shape {
 };
 
 struct Malformed {
-    const char* name;
+    std::string name;
     Shape shape;
     QByteArray bytes;
+    // The loader's message for it as "volume.dat"; empty where the system words it.
+    std::string message;
 };
 
-QByteArray Int16s(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int value : values) {
-        bytes.append(static_cast<char>(value & 0xFF));
-        bytes.append(static_cast<char>((value >> 8) & 0xFF));
+// The shared malformed files, then a folder and a file that vanishes.
+std::vector<Malformed> MalformedKinds() {
+    std::vector<Malformed> kinds;
+    for (const MalformedVolume& volume : MalformedVolumes()) {
+        kinds.push_back({volume.label, Shape::Bytes,
+                         QByteArray(reinterpret_cast<const char*>(volume.bytes.data()),
+                                    static_cast<qsizetype>(volume.bytes.size())),
+                         MalformedVolumeMessage(volume, "volume.dat")});
     }
-    return bytes;
+    kinds.push_back({"Folder", Shape::Folder, QByteArray(), ""});
+    kinds.push_back({"Vanished", Shape::Missing, QByteArray(), ""});
+    return kinds;
 }
-
-// Voxel bytes for `count` voxels, so that only the header is at fault.
-QByteArray Voxels(int count) {
-    return QByteArray(qsizetype{2} * count, '\x01');
-}
-
-const Malformed kMalformed[] = {
-    {"Empty", Shape::Bytes, QByteArray()},
-    {"TwoBytes", Shape::Bytes, Int16s({4})},
-    {"HeaderOnly", Shape::Bytes, Int16s({4, 4, 4})},
-    {"TruncatedVoxels", Shape::Bytes, Int16s({4, 4, 4}) + Voxels(63)},
-    {"ExtentZero", Shape::Bytes, Int16s({4, 0, 4}) + Voxels(64)},
-    {"ExtentMinus3", Shape::Bytes, Int16s({4, 4, -3}) + Voxels(64)},
-    {"Extent513", Shape::Bytes, Int16s({513, 1, 1}) + Voxels(513)},
-    {"Extent600", Shape::Bytes, Int16s({2, 600, 2}) + Voxels(2400)},
-    {"Folder", Shape::Folder, QByteArray()},
-    {"Vanished", Shape::Missing, QByteArray()},
-};
 
 void PrintTo(const Malformed& malformed, std::ostream* out) {
     *out << malformed.name;
@@ -144,6 +136,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
         const SeenMessage seen = messages.Seen().front();
         EXPECT_EQ(seen.text, LoaderMessage(path));
+        if (!GetParam().message.empty()) {
+            EXPECT_EQ(seen.text.toStdString(), GetParam().message);
+        }
         EXPECT_TRUE(seen.text.contains(QStringLiteral("\"volume.dat\"")))
             << seen.text.toStdString();
         EXPECT_EQ(seen.caption, QStringLiteral("Orvane"));
@@ -248,5 +243,5 @@ TEST_P(LoadFailureTest, EveryRouteShowsTheLoadersMessageAndLeavesAWorkingProgram
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, LoadFailureTest, ::testing::ValuesIn(kMalformed),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Malformed, LoadFailureTest, ::testing::ValuesIn(MalformedKinds()),
+                         [](const auto& param) { return param.param.name; });

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +24,10 @@ struct Extents {
     int y;
     int z;
 };
+
+void PrintTo(const Extents& e, std::ostream* os) {
+    *os << e.x << " x " << e.y << " x " << e.z;
+}
 
 std::int16_t Voxel(int x, int y, int z) {
     return static_cast<std::int16_t>(((x * 37 + y * 11 + z * 71) % 201) - 60);
@@ -81,7 +88,12 @@ TEST_P(FastLoadTest, SpectrumMatchesShiftTransformShift) {
 INSTANTIATE_TEST_SUITE_P(OddSizes, FastLoadTest,
                          testing::Values(Extents{1, 1, 1}, Extents{2, 1, 1}, Extents{1, 2, 2},
                                          Extents{3, 5, 7}, Extents{13, 6, 9}, Extents{5, 31, 3},
-                                         Extents{33, 20, 17}));
+                                         Extents{33, 20, 17}),
+                         [](const testing::TestParamInfo<Extents>& param) {
+                             return std::to_string(param.param.x) + "x" +
+                                    std::to_string(param.param.y) + "x" +
+                                    std::to_string(param.param.z);
+                         });
 
 // The spectrum does not depend on the thread count, bit for bit.
 TEST(FastLoad, SpectrumDoesNotDependOnTheThreadCount) {

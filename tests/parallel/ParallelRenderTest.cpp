@@ -63,11 +63,6 @@ struct View {
 
 const View kViews[] = {{0.0f, 0.0f}, {30.0f, 20.0f}, {-71.0f, 133.0f}, {45.0f, 45.0f}};
 
-int AllCores() {
-    CSpectrumRenderer probe;
-    return probe.ThreadCount();
-}
-
 class ParallelRenderTest : public testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite() {
@@ -155,7 +150,12 @@ TEST_P(ParallelRenderTest, ImageDoesNotDependOnTheThreadCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, AllCores()));
+// A count of 0 is one thread per core, whatever the machine has.
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelRenderTest, testing::Values(1, 2, 3, 7, 0),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return param.param == 0 ? std::string("AllCores")
+                                                     : std::to_string(param.param);
+                         });
 
 // Changing the thread count with a volume loaded keeps rendering the same image.
 TEST(ParallelRender, ThreadCountCanChangeWhileAVolumeIsLoaded) {

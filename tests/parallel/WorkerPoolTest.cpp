@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,6 +19,10 @@ struct PoolCase {
     int threads;
     std::size_t items;
 };
+
+void PrintTo(const PoolCase& c, std::ostream* os) {
+    *os << c.threads << " threads, " << c.items << " items";
+}
 
 class WorkerPoolTest : public testing::TestWithParam<PoolCase> {};
 
@@ -54,7 +61,11 @@ TEST_P(WorkerPoolTest, RunsEveryItemOnceOnDistinctWorkers) {
 INSTANTIATE_TEST_SUITE_P(Counts, WorkerPoolTest,
                          testing::Values(PoolCase{1, 0}, PoolCase{1, 5}, PoolCase{2, 1},
                                          PoolCase{2, 2}, PoolCase{3, 1000}, PoolCase{7, 3},
-                                         PoolCase{7, 4096}));
+                                         PoolCase{7, 4096}),
+                         [](const testing::TestParamInfo<PoolCase>& param) {
+                             return std::to_string(param.param.threads) + "Threads" +
+                                    std::to_string(param.param.items) + "Items";
+                         });
 
 // Changing the thread count between jobs stops the old workers and starts new ones.
 TEST(WorkerPool, ThreadCountChangesBetweenJobs) {

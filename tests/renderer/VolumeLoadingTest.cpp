@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An extent of 101 sits at 13..113; tiny extents sit just below the centre.
         SingleVoxelCase{101, 3, 2, 100, 2, 1, 113, 64, 64},
         // Odd extents in a small cube.
-        SingleVoxelCase{5, 7, 3, 0, 6, 2, 1, 6, 4}));
+        SingleVoxelCase{5, 7, 3, 0, 6, 2, 1, 6, 4}),
+    [](const ::testing::TestParamInfo<SingleVoxelCase>& param) {
+        const SingleVoxelCase& c = param.param;
+        return std::to_string(c.dimX) + "x" + std::to_string(c.dimY) + "x" +
+               std::to_string(c.dimZ) + "At" + std::to_string(c.fileX) + "_" +
+               std::to_string(c.fileY) + "_" + std::to_string(c.fileZ);
+    });
 
 TEST(SpectrumTest, ConstantCubeHasOnlyTheZeroFrequency) {
     TempDir dir;
@@ -206,41 +212,25 @@ TEST(LoadLifecycleTest, EmptyRendererIsSafeToUse) {
     ExpectEmpty(renderer);
 }
 
-struct MalformedCase {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    const char* message;
-};
-
-std::vector<std::uint8_t> Header(int x, int y, int z, std::size_t voxelBytes = 0) {
-    std::vector<std::uint8_t> bytes =
-        VolumeBytes(x, y, z, [](int, int, int) { return std::int16_t{0}; });
-    bytes.resize(6 + voxelBytes, 0);
-    return bytes;
-}
-
-void PrintTo(const MalformedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class MalformedFileTest : public ::testing::TestWithParam<MalformedCase> {};
+class MalformedFileTest : public ::testing::TestWithParam<MalformedVolume> {};
 
 TEST_P(MalformedFileTest, FailsWithItsMessageAndLeavesNoVolume) {
-    const MalformedCase& c = GetParam();
+    const MalformedVolume& c = GetParam();
     TempDir dir;
     CSpectrumRenderer renderer;
     renderer.OpenVolume(
         WriteVolume(dir / "good.dat", 8, 8, 8, [](int, int, int) { return std::int16_t{1}; }));
     ASSERT_TRUE(renderer.HasVolume());
 
-    const auto path = dir / c.name;
+    const std::string name = std::string(c.label) + ".dat";
+    const auto path = dir / name;
     WriteBytes(path, c.bytes);
     renderer.ReleaseSpectrum();
     try {
         renderer.LoadVolume(path);
-        FAIL() << "loading " << c.name << " did not fail";
+        FAIL() << "loading " << name << " did not fail";
     } catch (const VolumeLoadError& error) {
-        EXPECT_EQ(std::string(error.what()), c.message);
+        EXPECT_EQ(std::string(error.what()), MalformedVolumeMessage(c, name));
         EXPECT_EQ(error.path(), path);
     }
     ExpectEmpty(renderer);
@@ -252,45 +242,10 @@ TEST_P(MalformedFileTest, FailsWithItsMessageAndLeavesNoVolume) {
     EXPECT_TRUE(renderer.HasVolume());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, MalformedFileTest,
-    ::testing::Values(
-        MalformedCase{"empty.dat",
-                      {},
-                      "\"empty.dat\" is too short to be a volume: it has 0 bytes, but the header "
-                      "alone needs 6"},
-        MalformedCase{"two.dat",
-                      {4, 0},
-                      "\"two.dat\" is too short to be a volume: it has 2 bytes, but the header "
-                      "alone needs 6"},
-        MalformedCase{"header.dat", Header(4, 4, 4),
-                      "\"header.dat\" is too short: its header announces 4 × 4 × 4 voxels (134 "
-                      "bytes) but the "
-                      "file has 6 bytes"},
-        MalformedCase{
-            "scan.dat", Header(64, 64, 64, 1024),
-            "\"scan.dat\" is too short: its header announces 64 × 64 × 64 voxels (524,294 bytes) "
-            "but the file has 1,030 bytes"},
-        MalformedCase{
-            "onevoxelshort.dat", Header(3, 3, 3, 52),
-            "\"onevoxelshort.dat\" is too short: its header announces 3 × 3 × 3 voxels (60 bytes) "
-            "but the file has 58 bytes"},
-        MalformedCase{
-            "x.dat", Header(0, 4, 4, 64),
-            "\"x.dat\" has an impossible extent 0 along x (each extent must be 1 to 512)"},
-        MalformedCase{
-            "negative.dat", Header(4, -3, 4, 64),
-            "\"negative.dat\" has an impossible extent -3 along y (each extent must be 1 to 512)"},
-        MalformedCase{
-            "z513.dat", Header(4, 4, 513, 64),
-            "\"z513.dat\" has an impossible extent 513 along z (each extent must be 1 to 512)"},
-        MalformedCase{
-            "x600.dat", Header(600, 1, 1, 1200),
-            "\"x600.dat\" has an impossible extent 600 along x (each extent must be 1 to 512)"}),
-    [](const ::testing::TestParamInfo<MalformedCase>& param) {
-        std::string name = param.param.name;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Classes, MalformedFileTest, ::testing::ValuesIn(MalformedVolumes()),
+                         [](const ::testing::TestParamInfo<MalformedVolume>& param) {
+                             return std::string(param.param.label);
+                         });
 
 TEST(MalformedFileTest, MissingFileAndFolderNameTheProblem) {
     TempDir dir;

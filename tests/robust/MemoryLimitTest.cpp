@@ -7,7 +7,7 @@
 #include "renderer/support/FftPlan.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>

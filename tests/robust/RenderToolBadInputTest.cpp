@@ -1,7 +1,7 @@
 // orvane-render on every kind of bad input a user can hand it: one line on stderr
 // that names the file and the problem, a non-zero exit, and no output file.
 
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,6 @@ Bytes Header(int x, int y, int z, std::size_t voxelBytes = 0) {
 // Makes the input in `dir` and returns the path to give the tool.
 using MakeInput = std::function<std::filesystem::path(const TempDir& dir)>;
 
-MakeInput FileWith(const char* name, Bytes bytes) {
-    return [name, bytes = std::move(bytes)](const TempDir& dir) {
-        WriteBytes(dir / name, bytes);
-        return dir / name;
-    };
-}
-
 struct BadInput {
     const char* label;
     MakeInput make;
@@ -47,66 +40,68 @@ void PrintTo(const BadInput& c, std::ostream* os) {
     *os << c.label;
 }
 
-const BadInput kBadInputs[] = {
-    {"Empty", FileWith("empty.dat", {}),
-     "\"empty.dat\" is too short to be a volume: it has 0 bytes, but the header alone needs 6"},
-    {"TwoBytes", FileWith("two.dat", {0x40, 0x00}),
-     "\"two.dat\" is too short to be a volume: it has 2 bytes, but the header alone needs 6"},
-    {"HeaderOnly", FileWith("header-only.dat", Header(4, 4, 4)),
-     "\"header-only.dat\" is too short: its header announces 4 × 4 × 4 voxels (134 bytes) but "
-     "the file has 6 bytes"},
-    {"TruncatedVoxels", FileWith("cut.dat", Header(5, 4, 3, 100)),
-     "\"cut.dat\" is too short: its header announces 5 × 4 × 3 voxels (126 bytes) but the file "
-     "has 106 bytes"},
-    {"ExtentZero", FileWith("zero.dat", Header(0, 4, 4, 64)),
-     "\"zero.dat\" has an impossible extent 0 along x (each extent must be 1 to 512)"},
-    {"ExtentNegative", FileWith("negative.dat", Header(4, -3, 4, 64)),
-     "\"negative.dat\" has an impossible extent -3 along y (each extent must be 1 to 512)"},
-    {"ExtentMostNegative", FileWith("lowest.dat", Header(-32768, 1, 1, 8)),
-     "\"lowest.dat\" has an impossible extent -32768 along x (each extent must be 1 to 512)"},
-    {"Extent513", FileWith("z513.dat", Header(1, 1, 513, 1026)),
-     "\"z513.dat\" has an impossible extent 513 along z (each extent must be 1 to 512)"},
-    {"Extent600", FileWith("x600.dat", Header(600, 1, 1, 1200)),
-     "\"x600.dat\" has an impossible extent 600 along x (each extent must be 1 to 512)"},
-    {"Directory",
-     [](const TempDir& dir) {
-         std::filesystem::create_directory(dir / "scans.dat");
-         return dir / "scans.dat";
-     },
-     "\"scans.dat\" is a folder, not a volume file"},
-    {"DirectoryWithSlash",
-     [](const TempDir& dir) {
-         std::filesystem::create_directory(dir / "scans");
-         return std::filesystem::path((dir / "scans").string() + "/");
-     },
-     "\"scans\" is a folder, not a volume file"},
-    {"Missing", [](const TempDir& dir) { return dir / "missing.dat"; },
-     "\"missing.dat\" cannot be opened: No such file or directory"},
-    {"SymlinkLoop",
-     [](const TempDir& dir) {
-         std::filesystem::create_symlink(dir / "loop.dat", dir / "loop.dat");
-         return dir / "loop.dat";
-     },
-     "\"loop.dat\" cannot be opened: Too many levels of symbolic links"},
-    // Opening a named pipe for reading used to wait for a writer forever.
-    {"NamedPipe",
-     [](const TempDir& dir) {
-         if (::mkfifo((dir / "pipe.dat").c_str(), 0600) != 0) {
-             throw std::runtime_error("mkfifo failed");
-         }
-         return dir / "pipe.dat";
-     },
-     "\"pipe.dat\" is not a regular file"},
-    {"CharacterDevice", [](const TempDir&) { return std::filesystem::path("/dev/zero"); },
-     "\"zero\" is not a regular file"},
-    {"Unreadable",
-     [](const TempDir& dir) {
-         WriteBytes(dir / "locked.dat", Header(1, 1, 1, 2));
-         std::filesystem::permissions(dir / "locked.dat", std::filesystem::perms::none);
-         return dir / "locked.dat";
-     },
-     "\"locked.dat\" cannot be opened: Permission denied", true},
-};
+// What only a path can be: a folder, nothing, a loop, a pipe, a device, a file the
+// user may not read.
+std::vector<BadInput> PathInputs() {
+    return {
+        {"Directory",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir / "scans.dat");
+             return dir / "scans.dat";
+         },
+         "\"scans.dat\" is a folder, not a volume file"},
+        {"DirectoryWithSlash",
+         [](const TempDir& dir) {
+             std::filesystem::create_directory(dir / "scans");
+             return std::filesystem::path((dir / "scans").string() + "/");
+         },
+         "\"scans\" is a folder, not a volume file"},
+        {"Missing", [](const TempDir& dir) { return dir / "missing.dat"; },
+         "\"missing.dat\" cannot be opened: No such file or directory"},
+        {"SymlinkLoop",
+         [](const TempDir& dir) {
+             std::filesystem::create_symlink(dir / "loop.dat", dir / "loop.dat");
+             return dir / "loop.dat";
+         },
+         "\"loop.dat\" cannot be opened: Too many levels of symbolic links"},
+        // Opening a named pipe for reading used to wait for a writer forever.
+        {"NamedPipe",
+         [](const TempDir& dir) {
+             if (::mkfifo((dir / "pipe.dat").c_str(), 0600) != 0) {
+                 throw std::runtime_error("mkfifo failed");
+             }
+             return dir / "pipe.dat";
+         },
+         "\"pipe.dat\" is not a regular file"},
+        {"CharacterDevice", [](const TempDir&) { return std::filesystem::path("/dev/zero"); },
+         "\"zero\" is not a regular file"},
+        {"Unreadable",
+         [](const TempDir& dir) {
+             WriteBytes(dir / "locked.dat", Header(1, 1, 1, 2));
+             std::filesystem::permissions(dir / "locked.dat", std::filesystem::perms::none);
+             return dir / "locked.dat";
+         },
+         "\"locked.dat\" cannot be opened: Permission denied", true},
+    };
+}
+
+// The shared malformed files, then the paths that are not files at all.
+std::vector<BadInput> BadInputs() {
+    std::vector<BadInput> inputs;
+    for (const MalformedVolume& volume : MalformedVolumes()) {
+        const std::string name = std::string(volume.label) + ".dat";
+        inputs.push_back({volume.label,
+                          [name, bytes = volume.bytes](const TempDir& dir) {
+                              WriteBytes(dir / name, bytes);
+                              return dir / name;
+                          },
+                          MalformedVolumeMessage(volume, name)});
+    }
+    for (BadInput& input : PathInputs()) {
+        inputs.push_back(std::move(input));
+    }
+    return inputs;
+}
 
 class RenderToolBadInputTest : public ::testing::TestWithParam<BadInput> {};
 
@@ -131,7 +126,7 @@ TEST_P(RenderToolBadInputTest, PrintsOneLineExitsNonZeroAndWritesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, RenderToolBadInputTest, ::testing::ValuesIn(kBadInputs),
+INSTANTIATE_TEST_SUITE_P(Classes, RenderToolBadInputTest, ::testing::ValuesIn(BadInputs()),
                          [](const ::testing::TestParamInfo<BadInput>& param) {
                              return std::string(param.param.label);
                          });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,22 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // Writes a volume and returns its path.
 std::filesystem::path WriteVolume(const std::filesystem::path& path, int dimX, int dimY, int dimZ,
                                   const VoxelFunction& voxel);
+
+// A .dat file that the loader refuses, and why. Every layer that opens files (the
+// renderer, orvane-render, the window) runs the same table.
+struct MalformedVolume {
+    const char* label; // a test name: letters and digits only
+    std::vector<std::uint8_t> bytes;
+    // What the loader says after the quoted file name, e.g. " is too short ...".
+    const char* reason;
+};
+
+// The loader's whole message for a file called `fileName` holding `volume.bytes`.
+std::string MalformedVolumeMessage(const MalformedVolume& volume, const std::string& fileName);
+
+// Too short for a header, shorter than the header announces, and every way an extent
+// can leave 1 .. 512.
+const std::vector<MalformedVolume>& MalformedVolumes();
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const MalformedVolume& volume, std::ostream* os);

@@ -1,4 +1,4 @@
-#include "tests/robust/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <poll.h>
 #include <sys/wait.h>

@@ -1,0 +1,152 @@
+// Loading from a CubeSource (every format but .dat). The volume is placed, centred and
+// transformed exactly as a .dat volume is (see LoadVolume.cpp): slices are read in
+// increasing z, a chunk of z-slabs at a time, and written into the cube with the
+// (-1)^(i+j+k) signs that stand in for the centring swaps, so the same voxels give the
+// same spectrum bit for bit whenever both loads choose the same edge.
+//
+// What differs is decided before anything of the volume on screen is released. The
+// edge is the smallest even number not below the largest extent with no prime factor
+// above 7 (the centring signs need an even edge; FFTW is fast on such factors). The
+// memory that edge needs is compared with what is available; a volume that does not
+// fit is binned by the smallest integer factor whose cube fits (each cube voxel the
+// mean of a b^3 bin, the spacing b times larger), and the geometry's note says so;
+// with full resolution it is refused instead. CT numbers are converted when the source
+// says CT or the renderer is asked to, and the spectrum's scale takes the voxel
+// spacing into account (see VolumeGeometry).
+
+#include "renderer/SpectrumRenderer.h"
+
+#include "renderer/CubeEdge.h"
+#include "renderer/CubeSource.h"
+#include "renderer/SliceFeed.h"
+#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
+#include "renderer/VolumeMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+
+namespace {
+
+// The renderer keeps extents as 16-bit numbers.
+constexpr std::int64_t kMaxSourceExtent = std::numeric_limits<std::int16_t>::max();
+
+const char* const kAxisNames[] = {"x", "y", "z"};
+
+void CheckShape(const std::filesystem::path& path, const VolumeShape& shape) {
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (shape.extent[a] < 1 || shape.extent[a] > kMaxSourceExtent) {
+            throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible extent " +
+                                            std::to_string(shape.extent[a]) + " along " +
+                                            kAxisNames[a] + " (each extent must be 1 to " +
+                                            std::to_string(kMaxSourceExtent) + ")");
+        }
+        if (!std::isfinite(shape.spacing[a]) || shape.spacing[a] <= 0.0) {
+            throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible voxel spacing " +
+                                            std::to_string(shape.spacing[a]) + " along " +
+                                            kAxisNames[a]);
+        }
+    }
+}
+
+int EdgeFor(const std::array<int, 3>& extent) noexcept {
+    return SmoothEvenEdge(*std::max_element(extent.begin(), extent.end()));
+}
+
+// The renderer's buffers for the edge, and what the load reads through on the way.
+std::int64_t LoadBytes(int edge, const std::array<int, 3>& binned,
+                       const std::array<std::int64_t, 3>& source) noexcept {
+    const std::int64_t binnedSlice = std::int64_t{binned[0]} * binned[1];
+    const std::int64_t chunk = 4 * 16 * binnedSlice;
+    const std::int64_t feed = source[0] * source[1] * 4 + binnedSlice * 8;
+    return VolumeMemoryBytes(edge) + chunk + feed;
+}
+
+std::string Dimensions(const std::array<int, 3>& extent) {
+    return std::to_string(extent[0]) + " × " + std::to_string(extent[1]) + " × " +
+           std::to_string(extent[2]);
+}
+
+std::string JoinNotes(const std::string& first, const std::string& second) {
+    if (first.empty()) {
+        return second;
+    }
+    return second.empty() ? first : first + "; " + second;
+}
+
+} // namespace
+
+void CSpectrumRenderer::LoadVolume(CubeSource& source) {
+    const std::filesystem::path path = source.Path();
+    int edge = 0;
+    try {
+        const VolumeShape& shape = source.Shape();
+        CheckShape(path, shape);
+
+        // The volume on screen is released before the new one is allocated.
+        const std::int64_t budget =
+            m_memoryBudget > 0
+                ? m_memoryBudget
+                : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
+        const std::array<int, 3> full = SliceFeed::BinnedExtent(shape.extent, 1);
+        const int fullEdge = EdgeFor(full);
+        int binning = 1;
+        std::array<int, 3> binned = full;
+        edge = fullEdge;
+        while (LoadBytes(edge, binned, shape.extent) > budget) {
+            if (m_fullResolution || edge <= 2) {
+                throw VolumeLoadError(path,
+                                      MemoryMessage(path, m_fullResolution ? fullEdge : edge));
+            }
+            ++binning;
+            binned = SliceFeed::BinnedExtent(shape.extent, binning);
+            edge = EdgeFor(binned);
+        }
+
+        VolumeGeometry geometry;
+        const std::array<std::int64_t, 3> binnedExtent{binned[0], binned[1], binned[2]};
+        for (std::size_t a = 0; a < 3; ++a) {
+            geometry.spacing[a] = shape.spacing[a] * binning;
+        }
+        geometry.pixelSize = ChoosePixelSize(geometry.spacing, binnedExtent, edge);
+        geometry.placement = FrontalPlacement(shape);
+        geometry.binning = binning;
+        geometry.ctConverted = m_ctConversion || shape.modality == "CT";
+        std::string binningNote;
+        if (binning > 1) {
+            const std::int64_t fullMiB = (VolumeMemoryBytes(fullEdge) + (1 << 20) - 1) >> 20;
+            binningNote = "binned by " + std::to_string(binning) + " to " + Dimensions(binned) +
+                          " voxels to fit in memory (full resolution needs " +
+                          FormatCount(fullMiB) + " MiB)";
+        }
+        geometry.note = JoinNotes(shape.note, binningNote);
+
+        SliceFeed feed(source, binning, geometry.ctConverted);
+        ClearVolume();
+        m_dimX = static_cast<std::int16_t>(binned[0]);
+        m_dimY = static_cast<std::int16_t>(binned[1]);
+        m_dimZ = static_cast<std::int16_t>(binned[2]);
+        const auto slice =
+            static_cast<std::size_t>(binned[0]) * static_cast<std::size_t>(binned[1]);
+        MakeSpectrum(
+            edge,
+            [&] {
+                FillCube([&](float* voxels, int firstSlab, int slabs) {
+                    for (int s = 0; s < slabs; ++s) {
+                        feed.Read(firstSlab + s, voxels + static_cast<std::size_t>(s) * slice);
+                    }
+                });
+            },
+            geometry.DensityFactor());
+        m_geometry = std::move(geometry);
+    } catch (const VolumeLoadError&) {
+        ClearVolume();
+        throw;
+    } catch (const std::bad_alloc&) {
+        ClearVolume();
+        throw VolumeLoadError(path, MemoryMessage(path, edge));
+    }
+}

@@ -1,0 +1,56 @@
+#include "renderer/VolumeGeometry.h"
+
+#include "renderer/CubeSource.h"
+
+#include <algorithm>
+
+bool VolumeGeometry::IsScaled() const noexcept {
+    return std::any_of(spacing.begin(), spacing.end(), [this](double s) { return s != pixelSize; });
+}
+
+Vec3 VolumeGeometry::SpectrumStep(const Vec3& d) const noexcept {
+    const double view[3] = {d.x, d.y, d.z};
+    double file[3] = {view[0], view[1], view[2]};
+    if (placement) {
+        for (int a = 0; a < 3; ++a) {
+            const auto& row = (*placement)[static_cast<std::size_t>(a)];
+            file[a] = row[0] * view[0] + row[1] * view[1] + row[2] * view[2];
+        }
+    }
+    return Vec3{static_cast<float>(file[0] * spacing[0] / pixelSize),
+                static_cast<float>(file[1] * spacing[1] / pixelSize),
+                static_cast<float>(file[2] * spacing[2] / pixelSize)};
+}
+
+double VolumeGeometry::DensityFactor() const noexcept {
+    return spacing[0] / pixelSize * (spacing[1] / pixelSize) * (spacing[2] / pixelSize);
+}
+
+std::optional<Placement> FrontalPlacement(const VolumeShape& shape) {
+    if (!shape.orientation) {
+        return std::nullopt;
+    }
+    // orientation[row][a] is file axis a in LPS. For orthonormal cosines the file
+    // components of an LPS direction d are the transpose applied to d: view right is
+    // LPS +x (the patient's left), up +z (superior), towards the viewer -y (anterior).
+    const auto& d = *shape.orientation;
+    Placement placement{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        placement[a][0] = d[0][a];
+        placement[a][1] = d[2][a];
+        placement[a][2] = -d[1][a];
+    }
+    return placement;
+}
+
+double ChoosePixelSize(const std::array<double, 3>& spacing,
+                       const std::array<std::int64_t, 3>& extent, int edge) noexcept {
+    double smallest = spacing[0];
+    double longestSide = 0.0;
+    for (std::size_t a = 0; a < 3; ++a) {
+        smallest = std::min(smallest, spacing[a]);
+        longestSide = std::max(longestSide, static_cast<double>(extent[a]) * spacing[a]);
+    }
+    // Compared as products: for equal spacings no rounding can then pick the side.
+    return longestSide <= smallest * edge ? smallest : longestSide / edge;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "util/Vec3.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct VolumeShape;
+
+// Rows are file axes (x, y, z), columns view axes: placement[a][v] is the component
+// along file axis a of view axis v.
+using Placement = std::array<std::array<double, 3>, 3>;
+
+// How the cube's voxels lie in space and how the view frame maps onto them.
+//
+// The view frame lives in view axes: its first axis is the image's right, its second
+// the image's up, its third points at the viewer. Without a placement the view axes are
+// the file's axes (the .dat convention: looking along z, x right, y up). An oriented
+// volume is placed so that the view axes are the patient's left, superior and anterior:
+// the default frame then shows the frontal projection, head up and the patient's right
+// on the image's left, as a radiograph is shown; a drag still turns about the screen's
+// axes.
+//
+// Spacing enters through the projection-slice theorem in physical units. With cube
+// edge N, spacing s_a along file axis a and image pixel size p, cube frequency index
+// k_a stands for the physical frequency (k_a - N/2) / (N s_a), and slice sample (i, j)
+// of an N x N image for ((i - N/2) U + (j - N/2) V) / (N p), U and V being the
+// image's physical right and up as unit vectors in file axes. Equating the two, one
+// slice pixel is a step of U_a s_a / p (and V_a s_a / p) in cube index along axis a:
+// the slice is sampled at physical frequencies instead of resampling the volume. The
+// spectrum is scaled by s_x s_y s_z / p^3 as well, so that an image is the ray sum of
+// the volume resampled to cubes of edge p, divided by N, exactly as a .dat image is in
+// voxels.
+struct VolumeGeometry {
+    // Voxel spacing along the file's axes in the file's units, after any binning.
+    std::array<double, 3> spacing{1.0, 1.0, 1.0};
+    // The edge of an image pixel, in the same units.
+    double pixelSize = 1.0;
+    // View axes in file axes; absent for volumes without orientation.
+    std::optional<Placement> placement;
+    // Each cube voxel is the mean of up to binning^3 voxels of the file.
+    int binning = 1;
+    // The file's Hounsfield units were converted to attenuation relative to water.
+    bool ctConverted = false;
+    // For the user: what of the file was left out or changed; empty when nothing was.
+    std::string note;
+
+    // True when some axis's spacing differs from the pixel size.
+    bool IsScaled() const noexcept;
+    // True when view axes are file axes and one pixel is one voxel: the .dat case.
+    bool IsPlain() const noexcept { return !placement && !IsScaled(); }
+    // The step in cube index per image pixel along the unit view-axis direction `d`.
+    Vec3 SpectrumStep(const Vec3& d) const noexcept;
+    // s_x s_y s_z / p^3: what the spectrum is scaled by beyond 1 / N^3.
+    double DensityFactor() const noexcept;
+};
+
+// The placement of an oriented volume (see VolumeGeometry); absent when the shape
+// states no orientation. The direction cosines are taken to be orthonormal.
+std::optional<Placement> FrontalPlacement(const VolumeShape& shape);
+
+// The image pixel size for a cube of edge `edge` holding `extent` voxels of `spacing`:
+// the smallest spacing, unless the longest physical side of the volume would then not
+// fit across the N-pixel image (it would wrap around into the picture), in which case
+// that side divided by N.
+double ChoosePixelSize(const std::array<double, 3>& spacing,
+                       const std::array<std::int64_t, 3>& extent, int edge) noexcept;
