@@ -58,10 +58,10 @@ void ExportView(COrvaneApp& app) {
     const QString path = dialog.GetPathName();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QStringLiteral("tif") || suffix == QStringLiteral("tiff")) {
-        WriteFloatTiffFile(path, RealPartsTopFirst(g_renderer), g_renderer.m_imageWidth,
+        ExportFloatTiff(path, RealPartsTopFirst(g_renderer), g_renderer.m_imageWidth,
                            g_renderer.m_imageHeight);
     } else {
-        WriteGreyPngFile(path, GreyRowsTopFirst(g_renderer), g_renderer.m_imageWidth,
+        ExportGreyPng(path, GreyRowsTopFirst(g_renderer), g_renderer.m_imageWidth,
                          g_renderer.m_imageHeight);
     }
 }

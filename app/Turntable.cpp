@@ -49,7 +49,7 @@ int WriteTurntable(CSpectrumRenderer& renderer, const TurntableRequest& request,
                 renderer.RotateY(degrees);
             }
             renderer.RenderSlice();
-            WriteGreyPngFile(folder.filePath(TurntableFrameName(k, request.frames)),
+            ExportGreyPng(folder.filePath(TurntableFrameName(k, request.frames)),
                              GreyRowsTopFirst(renderer), renderer.m_imageWidth,
                              renderer.m_imageHeight);
             ++written;

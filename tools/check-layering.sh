@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the #include lines of the program's folders against who may use whom:
 #
-#   app/        view/, framework/, renderer/, util/, Qt
+#   app/        view/, framework/, renderer/, util/, output/, Qt
 #   view/       framework/, renderer/, util/, Qt, OpenGL
 #   cli/        renderer/, util/, output/
 #   framework/  Qt only; Xlib in its one X11 file
@@ -22,7 +22,7 @@ ours='app|view|cli|framework|renderer|import|output|util'
 # Our folders that `folder` may include, besides itself.
 may_use() {
     case "$1" in
-    app) echo "view framework renderer util" ;;
+    app) echo "view framework renderer util output" ;;
     view) echo "framework renderer util" ;;
     cli) echo "renderer util output" ;;
     import) echo "util" ;;
