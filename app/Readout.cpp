@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
+
 namespace {
 
 QString Tr(const char* text) {
@@ -23,9 +25,14 @@ QString ContrastText(const DisplayContrast& contrast) {
             text += Tr(" (every view)");
         }
     } else {
-        text = Tr("exposure %1").arg(g_exposureShift + contrast.exposureSteps);
-        if (contrast.exposureSteps != 0) {
-            text += Tr(" (%1 step(s) from %2)").arg(-contrast.exposureSteps).arg(g_exposureShift);
+        text = Tr("exposure %1").arg(g_exposureShift);
+        // Steps are kept as additions to the exponent: a brighter step subtracts one.
+        const int brighter = -contrast.exposureSteps;
+        const int steps = std::abs(brighter);
+        if (brighter > 0) {
+            text += steps == 1 ? Tr(", 1 step brighter") : Tr(", %1 steps brighter").arg(steps);
+        } else if (brighter < 0) {
+            text += steps == 1 ? Tr(", 1 step darker") : Tr(", %1 steps darker").arg(steps);
         }
     }
     if (contrast.invert) {

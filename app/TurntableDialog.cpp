@@ -35,6 +35,7 @@ CTurntableDialog::CTurntableDialog(QWidget* parent, const QString& folder) : QDi
     auto* folderRow = new QHBoxLayout;
     m_folder = new QLineEdit(folder, this);
     m_folder->setObjectName(QStringLiteral("folder"));
+    m_folder->setMinimumWidth(m_folder->fontMetrics().averageCharWidth() * 48);
     auto* browse = new QPushButton(tr("Browse\u2026"), this);
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browse);
