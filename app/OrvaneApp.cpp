@@ -1,20 +1,25 @@
 #include "app/OrvaneApp.h"
 
 #include "app/AboutDialog.h"
+#include "app/LoadProgress.h"
 #include "app/MainFrame.h"
 #include "app/OrvaneDoc.h"
 #include "OrvaneVersion.h"
 #include "app/Resource.h"
 #include "app/ViewCommands.h"
 #include "framework/FileDialog.h"
+#include "framework/FileNames.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
+#include "import/OpenVolumeSource.h"
+#include "renderer/DatCubeSource.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
 #include "view/OrvaneView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -26,7 +31,17 @@
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("Dat Files (*.dat)|*.dat|All Files (*.*)|*.*||");
+// .dat first and everything last, as ever; between them every format the import layer
+// reads, together and one by one.
+const QString kFileFilter = QStringLiteral(
+    "Dat Files (*.dat)|*.dat|"
+    "Volume Files|*.dat;*.nii;*.nii.gz;*.hdr;*.img;*.nrrd;*.nhdr;*.mha;*.mhd;*.tif;*.tiff;*.dcm|"
+    "NIfTI Files|*.nii;*.nii.gz;*.hdr;*.img|"
+    "NRRD Files|*.nrrd;*.nhdr|"
+    "MetaImage Files|*.mha;*.mhd|"
+    "TIFF Stacks|*.tif;*.tiff|"
+    "DICOM Files|*.dcm|"
+    "All Files (*.*)|*.*||");
 
 // Shows a message in the status bar for its lifetime, then the idle message again.
 class CStatusMessage {
@@ -64,6 +79,7 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
     RegisterViewCommands(*this);
     RegisterContrastCommands(*this);
     RegisterExportCommands(*this);
+    Router().SetHandler(ID_FILE_OPEN_FOLDER, [this] { OnFileOpenFolder(); });
 }
 
 bool COrvaneApp::InitInstance() {
@@ -120,7 +136,33 @@ void COrvaneApp::OnFileOpen() {
     OpenDocumentFile(dialog.GetPathName());
 }
 
+void COrvaneApp::OnFileOpenFolder() {
+    CFileDialog dialog(true, QString(), QString(),
+                       CFileDialog::OFN_HIDEREADONLY | CFileDialog::OFN_PICKFOLDERS, QString(),
+                       MainFrame());
+    if (dialog.DoModal() != IDOK) {
+        return;
+    }
+    OpenDocumentFile(dialog.GetPathName());
+}
+
 bool COrvaneApp::OpenDocumentFile(const QString& path) {
+    if (View() != nullptr) {
+        View()->CancelDrag();
+    }
+    // The new file is checked (and described) first: when it is refused, the volume on
+    // screen, the title, the recent-file list and the view stay as they were.
+    std::unique_ptr<CubeSource> source;
+    try {
+        CWaitCursor wait;
+        source = OpenVolumeSource(std::filesystem::path(EncodeFileName(path).toStdString()));
+    } catch (const VolumeLoadError& error) {
+        MessageBox(MainFrame(), QString::fromUtf8(error.what()));
+        return false;
+    }
+    // A DICOM series is named by its folder, whichever of its files was chosen.
+    const QString shownPath = QDir::cleanPath(
+        QFileInfo(DecodeFileName(QByteArray(source->Path().c_str()))).absoluteFilePath());
     g_noVolume = false;
 
     bool loaded = false;
@@ -129,9 +171,15 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         CWaitCursor wait;
         const CStatusMessage loading(Frame(),
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
-                                         .arg(QFileInfo(path).fileName()));
+                                         .arg(DisplayFileName(QFileInfo(shownPath).fileName())));
+        CLoadProgress progress(Frame(), DisplayFileName(QFileInfo(shownPath).fileName()));
+        // A .dat source goes to the renderer as it is, to keep its own load.
+        CProgressSource reported(*source, progress);
+        CubeSource& toLoad = dynamic_cast<DatCubeSource*>(source.get()) != nullptr
+                                 ? *source
+                                 : static_cast<CubeSource&>(reported);
         try {
-            g_renderer.OpenVolume(std::filesystem::path(QFile::encodeName(path).toStdString()));
+            g_renderer.OpenVolume(toLoad);
             g_renderer.DrawImage();
             loaded = true;
         } catch (const VolumeLoadError& error) {
@@ -143,8 +191,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         View()->Invalidate();
     }
     if (!loaded) {
-        // The renderer holds no volume now: the view is black and the mouse rests
-        // until a volume loads, and nothing may name the file that failed.
+        // The load failed after the file was checked, so the renderer holds no volume
+        // now: the view is black and the mouse rests until a volume loads, and nothing
+        // may name the file that failed.
         g_noVolume = true;
         if (Document() != nullptr) {
             Document()->OnNewDocument();
@@ -154,9 +203,9 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         return false;
     }
     if (Document() != nullptr) {
-        Document()->SetPathName(QFileInfo(path).absoluteFilePath());
+        Document()->SetPathName(shownPath);
     }
-    AddToRecentFileList(path);
+    AddToRecentFileList(shownPath);
     return true;
 }
 

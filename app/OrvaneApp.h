@@ -18,12 +18,15 @@ public:
     COrvaneApp();
 
     bool InitInstance() override;
-    // Loads `path` into the renderer and shows it; false (after telling the user)
-    // when it could not be loaded.
+    // Loads `path` (a volume file, or a folder holding a DICOM series) into the renderer
+    // and shows it; false (after telling the user) when it could not be loaded. A file
+    // that is refused when it is checked leaves the volume on screen as it was.
     bool OpenDocumentFile(const QString& path) override;
 
     void OnAppAbout();
     void OnFileOpen();
+    // File, Open Folder: a folder chosen in the dialog opens as a DICOM series.
+    void OnFileOpenFolder();
 
     CMainFrame* Frame() const;
     COrvaneView* View() const;

@@ -61,6 +61,8 @@ struct ControlEntry {
     const char* effect;
 };
 std::span<const ControlEntry> OrvaneControls();
+// File, Open Folder: a folder of DICOM images as one volume.
+inline constexpr CommandId ID_FILE_OPEN_FOLDER = 0x8001;
 
 struct ResourceTables;
 // Every resource of the program.

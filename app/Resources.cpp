@@ -12,6 +12,7 @@ namespace {
 constexpr MenuItemEntry kFileMenu[] = {
     {"&New\tCtrl+N", ID_FILE_NEW},
     {"&Open...\tCtrl+O", ID_FILE_OPEN},
+    {"Open &Folder...", ID_FILE_OPEN_FOLDER},
     {"&Save\tCtrl+S", ID_FILE_SAVE},
     {"Save &As...", ID_FILE_SAVE_AS},
     {nullptr, ID_SEPARATOR},
@@ -124,6 +125,7 @@ constexpr StringEntry kStrings[] = {
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
     {ID_FILE_OPEN, "Open an existing document\nOpen"},
+    {ID_FILE_OPEN_FOLDER, "Open a folder of DICOM images as one volume\nOpen Folder"},
     {ID_FILE_CLOSE, "Close the active document\nClose"},
     {ID_FILE_SAVE, "Save the active document\nSave"},
     {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},

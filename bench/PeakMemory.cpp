@@ -1,5 +1,6 @@
 #include "bench/PeakMemory.h"
 
+#include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 
 #include <sys/resource.h>
@@ -7,9 +8,13 @@
 #include <unistd.h>
 
 #include <exception>
+#include <functional>
 
-std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
-                              const std::filesystem::path& wisdom) {
+namespace {
+
+// The peak resident memory of a forked child that runs `load` on a fresh renderer.
+std::int64_t PeakMemoryOf(const std::function<void(CSpectrumRenderer&)>& load, int threads,
+                          const std::filesystem::path& wisdom) {
     const pid_t child = ::fork();
     if (child < 0) {
         return -1;
@@ -21,7 +26,7 @@ std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
             CSpectrumRenderer renderer;
             renderer.SetThreadCount(threads);
             renderer.SetWisdomPath(wisdom);
-            renderer.LoadVolume(volume);
+            load(renderer);
         } catch (const std::exception&) {
             status = 1;
         }
@@ -34,4 +39,19 @@ std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
         return -1;
     }
     return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
+                              const std::filesystem::path& wisdom) {
+    return PeakMemoryOf([&](CSpectrumRenderer& renderer) { renderer.LoadVolume(volume); }, threads,
+                        wisdom);
+}
+
+std::int64_t PeakMemoryOfOpen(const std::filesystem::path& volume, int threads,
+                              const std::filesystem::path& wisdom) {
+    return PeakMemoryOf(
+        [&](CSpectrumRenderer& renderer) { renderer.OpenVolume(*OpenVolumeSource(volume)); },
+        threads, wisdom);
 }

@@ -7,3 +7,8 @@
 // `volume` into a renderer with `threads` threads; -1 when the child failed.
 std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
                               const std::filesystem::path& wisdom);
+
+// The same for opening `volume` as the program does (any format, OpenVolumeSource and
+// OpenVolume).
+std::int64_t PeakMemoryOfOpen(const std::filesystem::path& volume, int threads,
+                              const std::filesystem::path& wisdom);

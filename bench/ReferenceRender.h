@@ -7,11 +7,10 @@
 
 #include <cstdint>
 
-// The single-threaded view as the renderer first did it, kept as the benchmark's
-// reference: the sampling loop row by row in the documented tap order with a
-// remainder per tap, two centring swaps, one estimated FFTW plan, and the grey
-// conversion, all on the calling thread. Reads the spectrum and view frame of a
-// loaded renderer and writes its own slice and image.
+// The view written plainly, as the benchmark's reference for what the parallel view
+// gains: the plain sampling loop (tests/support/PlainSampling.h), two centring swaps,
+// one estimated FFTW plan, and the grey conversion, all on the calling thread. Reads the spectrum
+// and view frame of a loaded renderer and writes its own slice and image.
 class ReferenceRender {
 public:
     // Requires renderer.HasVolume(). Throws std::bad_alloc.

@@ -1,13 +1,16 @@
 // orvane-bench: the renderer's load and view times beside their peers, measured in one
 // run, and the ratios between them. Figures only; nothing here asserts.
 //
-// Peers: the single-threaded view as first written (estimated plans, the documented
-// loop order), a spatial ray-sum projector on all threads, fully measured FFTW plans
-// of the same transforms, and the spectrum's own size for the load's peak memory.
+// Peers: the single-threaded view written plainly (estimated plans, the documented
+// loop order), which shows what the parallel view gains; a spatial ray-sum projector
+// on all threads; fully measured FFTW plans of the same transforms; and the
+// spectrum's own size for the load's peak memory.
 
 #include "bench/BenchVolumes.h"
+#include "bench/GeometryBench.h"
+#include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
-#include "bench/RaySum.h"
+#include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/SpectrumRenderer.h"
@@ -328,6 +331,7 @@ void Register() {
                 ->Args({n}),
             kRepetitions);
     }
+    RegisterGeometryBenchmarks(*g_volumes, all, kRepetitions);
     for (int n : {128, 256}) {
         Timed(benchmark::RegisterBenchmark(
                   ("RaySum/oblique/N:" + std::to_string(n) + "/threads:all").c_str(), RaySumBench)
@@ -422,6 +426,23 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
                                        : "");
         }
     }
+    std::printf("\nOne oblique view under each volume geometry, all threads (medians, ms; ratio "
+                "to the default path, which is RenderSlice's):\n");
+    std::printf("  %-6s", "N");
+    for (const char* name : kGeometryKinds) {
+        std::printf(" %22s", name);
+    }
+    std::printf("\n");
+    for (int n : {256, 512}) {
+        const std::string size = "/N:" + std::to_string(n) + "/threads:all";
+        const double plain = m(std::string("Geometry/default") + size);
+        std::printf("  %-6d", n);
+        for (const char* name : kGeometryKinds) {
+            const double time = m(std::string("Geometry/") + name + size);
+            std::printf(" %10.3f (%5.3f x)", time, plain > 0.0 ? time / plain : 0.0);
+        }
+        std::printf("\n");
+    }
     std::printf("\nFor the record (medians):\n");
     for (const char* name :
          {"RenderSlice/oblique/N:256/threads:all", "RenderSlice/oblique/N:512/threads:all",
@@ -446,14 +467,19 @@ int main(int argc, char** argv) {
     // First, while this process is still small: the child's peak is the load's alone.
     const std::int64_t peakBytes =
         PeakMemoryOfLoad(volumes.Volume(512), g_allThreads, volumes.WisdomPath());
+    ImportBench import(volumes);
+    import.MeasurePeaks(g_allThreads);
 
     fftwf_init_threads();
     benchmark::Initialize(&argc, argv);
     Register();
+    import.Register(g_allThreads);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
-    benchmark::Shutdown();
-    fftwf_cleanup_threads();
-    return 0;
+    import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
+});
+benchmark::Shutdown();
+fftwf_cleanup_threads();
+return 0;
 }

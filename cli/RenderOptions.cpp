@@ -9,10 +9,13 @@
 const char* const kRenderUsage =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
     "                     [--threads N]\n"
+    "       orvane-render VOLUME --info\n"
     "\n"
-    "Renders the projection of a .dat volume as File Open shows it, then applies each\n"
-    "--drag step in order as a right-button drag of DX pixels right and DY pixels down\n"
-    "would (one degree per pixel).\n"
+    "Renders the projection of a volume as File Open shows it, then applies each --drag\n"
+    "step in order as a right-button drag of DX pixels right and DY pixels down would\n"
+    "(one degree per pixel). The volume may be a .dat file, NIfTI (.nii, .nii.gz,\n"
+    ".hdr/.img), NRRD (.nrrd, .nhdr), MetaImage (.mha, .mhd), a TIFF stack, or a DICOM\n"
+    "series given by one of its files or by its folder.\n"
     "\n"
     "  -o OUT.png       the final image, 8-bit greyscale, N x N\n"
     "  --raw OUT.f32    also the real parts of the final slice, N x N little-endian\n"
@@ -20,6 +23,8 @@ const char* const kRenderUsage =
     "  --drag DX,DY     one drag step; may be given many times, values may be negative\n"
     "  --threads N      threads for loading and rendering (default: one per core);\n"
     "                   the image does not depend on it\n"
+    "  --info           print the volume's extents, type, spacing, orientation,\n"
+    "                   rescale, cube edge and memory instead of rendering it\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
 
@@ -77,6 +82,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--info") {
+            options.info = true;
         } else if (arg == "-o" || arg == "--output") {
             options.pngOut = valueOf(i);
         } else if (arg == "--raw") {
@@ -104,7 +111,7 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     if (options.volume.empty()) {
         throw std::invalid_argument("no volume given");
     }
-    if (options.pngOut.empty()) {
+    if (options.pngOut.empty() && !options.info) {
         throw std::invalid_argument("no output given (-o OUT.png)");
     }
     return options;

@@ -17,6 +17,8 @@ struct RenderOptions {
     std::vector<DragStep> drags;
     // Threads for loading and rendering; 0 means one per core.
     int threads = 0;
+    // Print the volume's description instead of rendering it.
+    bool info = false;
     bool help = false;
     bool version = false;
 };

@@ -3,6 +3,8 @@
 
 #include "OrvaneVersion.h"
 #include "cli/RenderOptions.h"
+#include "cli/VolumeInfo.h"
+#include "import/OpenVolumeSource.h"
 #include "output/ImageEncoders.h"
 #include "output/OutputSet.h"
 #include "renderer/ImageRows.h"
@@ -22,6 +24,11 @@
 namespace {
 
 int Run(const RenderOptions& options) {
+    const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+    if (options.info) {
+        std::cout << DescribeVolume(*source);
+        return 0;
+    }
     CSpectrumRenderer& renderer = g_renderer;
     // The outputs are checked against each other and the volume before the render;
     // they are encoded after it and put in place all together.
@@ -37,7 +44,7 @@ int Run(const RenderOptions& options) {
     }
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.OpenVolume(options.volume);
+    renderer.OpenVolume(*source);
     for (const DragStep& step : options.drags) {
         renderer.Turn(step.dx, step.dy);
     }

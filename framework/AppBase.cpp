@@ -1,5 +1,7 @@
 #include "framework/AppBase.h"
 
+#include "framework/FileNames.h"
+
 #include "framework/DocumentBase.h"
 #include "framework/FrameBase.h"
 #include "framework/ViewBase.h"
@@ -141,7 +143,7 @@ void CAppBase::ShowRecentFiles() {
     }
     QStringList shown;
     for (const QString& path : m_recentFiles.Entries()) {
-        shown.append(QDir::toNativeSeparators(path));
+        shown.append(DisplayFileName(QDir::toNativeSeparators(path)));
     }
     m_pMainWnd->SetRecentFileEntries(shown);
 }

@@ -1,5 +1,7 @@
 #include "framework/DocumentBase.h"
 
+#include "framework/FileNames.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -18,7 +20,7 @@ void CDocumentBase::SetTitle(const QString& title) {
 
 void CDocumentBase::SetPathName(const QString& path) {
     m_pathName = path;
-    SetTitle(QFileInfo(path).fileName());
+    SetTitle(DisplayFileName(QFileInfo(path).fileName()));
 }
 
 void CDocumentBase::SetTitleListener(std::function<void(const QString&)> listener) {

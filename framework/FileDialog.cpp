@@ -1,8 +1,40 @@
 #include "framework/FileDialog.h"
 
+#include "framework/FileNames.h"
 #include "framework/StandardIds.h"
 
 #include <QFileDialog>
+
+namespace {
+
+// Qt's dialog checks that a file to open exists under the name it decoded, which has
+// lost the bytes of a name that is not UTF-8; such a name is found in its folder here
+// and accepted with every byte.
+class CKeepBytesFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (fileMode() == ExistingFile && files.size() == 1) {
+            const QString resolved = ResolveLossyFileName(files.front());
+            if (resolved != files.front()) {
+                m_resolved = resolved;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+    // The file chosen, with its bytes.
+    QString Chosen() const { return m_resolved.isEmpty() ? selectedFiles().front() : m_resolved; }
+
+private:
+    QString m_resolved;
+};
+
+} // namespace
 
 QStringList ConvertFileFilter(const QString& filter) {
     QStringList parts = filter.split(QLatin1Char('|'));
@@ -37,10 +69,15 @@ CFileDialog::CFileDialog(bool openMode, const QString& defaultExtension, const Q
       m_flags(flags), m_filters(ConvertFileFilter(filter)), m_parent(parent) {}
 
 int CFileDialog::DoModal() {
-    QFileDialog dialog(m_parent);
+    CKeepBytesFileDialog dialog(m_parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_openMode ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(m_openMode ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(!m_openMode                         ? QFileDialog::AnyFile
+                       : (m_flags & OFN_PICKFOLDERS) != 0u ? QFileDialog::Directory
+                                                           : QFileDialog::ExistingFile);
+    if ((m_flags & OFN_PICKFOLDERS) != 0u) {
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
     if (!m_defaultExtension.isEmpty()) {
         dialog.setDefaultSuffix(m_defaultExtension);
     }
@@ -54,6 +91,6 @@ int CFileDialog::DoModal() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return IDCANCEL;
     }
-    m_pathName = dialog.selectedFiles().front();
+    m_pathName = dialog.Chosen();
     return IDOK;
 }

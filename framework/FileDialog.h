@@ -14,14 +14,15 @@ QStringList ConvertFileFilter(const QString& filter);
 // and behaves the same on every desktop.
 class CFileDialog {
 public:
-    enum Flags : unsigned { OFN_HIDEREADONLY = 0x4 };
+    // OFN_PICKFOLDERS makes the dialog choose an existing folder instead of a file.
+    enum Flags : unsigned { OFN_HIDEREADONLY = 0x4, OFN_PICKFOLDERS = 0x1000000 };
 
     // `openMode` false makes a save dialog. `defaultExtension` and `fileName` may be
     // empty; the first filter is selected.
     CFileDialog(bool openMode, const QString& defaultExtension, const QString& fileName,
                 unsigned flags, const QString& filter, QWidget* parent);
 
-    // Runs the dialog; IDOK when the user chose a file.
+    // Runs the dialog; IDOK when the user chose a file (or folder).
     int DoModal();
     // The full path of the chosen file; empty before DoModal returned IDOK.
     QString GetPathName() const { return m_pathName; }

@@ -100,7 +100,10 @@ void CFrameBase::SetRecentFileEntries(const QStringList& entries) {
     for (int i = 0; i < entries.size(); ++i) {
         const CommandId id = ID_FILE_MRU_FILE1 + static_cast<CommandId>(i);
         QAction* action = CommandAction(id);
-        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(entries[i]));
+        // "&&" shows one "&"; a single one would make the next letter a shortcut.
+        QString shown = entries[i];
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         m_recentMenu->insertAction(m_recentPlaceholder, action);
         m_recentActions.append(action);
     }

@@ -1,5 +1,7 @@
 #include "framework/RecentFileList.h"
 
+#include "framework/FileNames.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
@@ -22,7 +24,10 @@ void CRecentFileList::ReadList(QSettings& settings) {
     m_entries.clear();
     settings.beginGroup(kGroup);
     for (int i = 0; i < m_maxEntries; ++i) {
-        const QString path = settings.value(Key(i)).toString();
+        const QVariant value = settings.value(Key(i));
+        const QString path = value.typeId() == QMetaType::QByteArray
+                                 ? DecodeFileName(value.toByteArray())
+                                 : value.toString();
         if (!path.isEmpty() && !m_entries.contains(path)) {
             m_entries.append(path);
         }
@@ -34,7 +39,13 @@ void CRecentFileList::WriteList(QSettings& settings) const {
     settings.beginGroup(kGroup);
     for (int i = 0; i < m_maxEntries; ++i) {
         if (i < m_entries.size()) {
-            settings.setValue(Key(i), m_entries[i]);
+            // A name that is not UTF-8 is kept as its bytes; text could not hold them.
+            const QByteArray bytes = EncodeFileName(m_entries[i]);
+            if (QString::fromUtf8(bytes) == m_entries[i]) {
+                settings.setValue(Key(i), m_entries[i]);
+            } else {
+                settings.setValue(Key(i), bytes);
+            }
         } else {
             settings.remove(Key(i));
         }

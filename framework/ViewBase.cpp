@@ -2,6 +2,7 @@
 
 #include "framework/MessageBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QExposeEvent>
@@ -53,10 +54,36 @@ void CViewBase::Invalidate() {
 
 void CViewBase::SetCapture() {
     setMouseGrabEnabled(true);
+    if (!m_capture) {
+        m_capture = true;
+        // Watches for windows that take the pointer while the capture lasts.
+        qApp->installEventFilter(this);
+    }
 }
 
 void CViewBase::ReleaseCapture() {
     setMouseGrabEnabled(false);
+    if (m_capture) {
+        m_capture = false;
+        qApp->removeEventFilter(this);
+    }
+}
+
+void CViewBase::LoseCapture() {
+    if (m_capture) {
+        ReleaseCapture();
+        OnCaptureChanged();
+    }
+}
+
+bool CViewBase::eventFilter(QObject* watched, QEvent* event) {
+    if (m_capture && event->type() == QEvent::Show && watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && (widget->windowType() == Qt::Popup || widget->isModal())) {
+            LoseCapture();
+        }
+    }
+    return false;
 }
 
 void CViewBase::MessageBox(const QString& text) const {
@@ -98,6 +125,7 @@ void CViewBase::OnMButtonDown(Qt::MouseButtons, QPoint) {}
 void CViewBase::OnMButtonUp(Qt::MouseButtons, QPoint) {}
 
 void CViewBase::OnMouseWheel(int, QPoint) {}
+void CViewBase::OnCaptureChanged() {}
 
 bool CViewBase::event(QEvent* event) {
     if (event->type() == PaintRequestType()) {
@@ -108,6 +136,10 @@ bool CViewBase::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
         Paint();
         return true;
+    }
+    // A modal window has opened over the frame; it receives the pointer now.
+    if (event->type() == QEvent::WindowBlocked) {
+        LoseCapture();
     }
     return QWindow::event(event);
 }

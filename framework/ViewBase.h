@@ -30,9 +30,12 @@ public:
     void Invalidate();
     // True from Invalidate until the paint it asked for has run.
     bool IsPaintPending() const { return m_paintPending; }
-    // Keeps pointer events coming to this view, also outside it, until released.
+    // Keeps pointer events coming to this view, also outside it, until released or
+    // lost: a popup menu or a modal window that opens takes the pointer for itself,
+    // and then OnCaptureChanged follows (the button's release goes to that window).
     void SetCapture();
     void ReleaseCapture();
+    bool HasCapture() const { return m_capture; }
     // A modal message box over the frame, with the application's name as caption.
     void MessageBox(const QString& text) const;
 
@@ -56,8 +59,11 @@ protected:
     virtual void OnMButtonUp(Qt::MouseButtons buttons, QPoint point);
     // `delta` in eighths of a degree of the wheel, positive away from the user.
     virtual void OnMouseWheel(int delta, QPoint point);
+    // The capture was taken away (not released by ReleaseCapture).
+    virtual void OnCaptureChanged();
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,11 +74,13 @@ protected:
 private:
     enum class State { Constructed, Creating, Created, Destroyed };
     void Paint();
+    void LoseCapture();
     QSize PixelSize() const;
 
     State m_state = State::Constructed;
     QWidget* m_container = nullptr;
     bool m_drawn = false;
     bool m_paintPending = false;
+    bool m_capture = false;
     std::vector<std::function<void()>> m_afterFirstDraw;
 };

@@ -1,5 +1,6 @@
 #include "output/OutputSet.h"
 
+#include "output/OutputTarget.h"
 #include "output/TemporaryFile.h"
 #include "output/UniqueFd.h"
 
@@ -13,6 +14,11 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+struct OutputSet::Input {
+    std::filesystem::path given;
+    FileIdentity identity;
+};
 
 struct OutputSet::Output {
     OutputTarget target;

@@ -14,10 +14,11 @@
 // but are not regular files (a device such as /dev/null, a pipe) are written in place,
 // after the temporaries are complete and before the renames. The outputs are checked
 // against each other and against the inputs (the same device and inode, or the same
-// resolved path) before anything is written, and a collision is refused.
+// resolved path) before anything is written, and a collision is refused. SIGINT,
+// SIGTERM, SIGHUP and SIGPIPE remove the temporaries before the program ends, and
+// wait while the renames run. A regular target needs a folder we may write in.
 
 #include "output/OutputError.h"
-#include "output/OutputTarget.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,8 +30,8 @@
 class OutputSet {
 public:
     // Writes the whole output to fd (open for writing; a pipe or a device when the
-    // target is one, so it must not seek). Throws std::system_error or
-    // std::runtime_error; the set adds the file's name.
+    // target is one, so it must not seek, and a pipe blocks until it is read). Throws
+    // std::system_error or std::runtime_error; the set adds the file's name.
     using Writer = std::function<void(int fd)>;
 
     OutputSet();
@@ -53,10 +54,7 @@ public:
 private:
     struct Output;
     std::vector<std::unique_ptr<Output>> m_outputs;
-    struct Input {
-        std::filesystem::path given;
-        FileIdentity identity;
-    };
+    struct Input;
     std::vector<Input> m_inputs;
     bool m_committed = false;
 };

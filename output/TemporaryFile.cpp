@@ -1,7 +1,7 @@
 #include "output/TemporaryFile.h"
 
 #include <fcntl.h>
-#include <limits.h>
+#include <climits>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -20,8 +20,10 @@ public:
     void Plan(int rows, int block, FftDirection direction, PlanRigour rigour);
     // Makes scratch for workers 0 .. workers-1. Throws std::bad_alloc.
     void Reserve(int workers);
+    // Drops the plan and the scratch.
     void Reset() noexcept;
 
+    // The planned length, columns per block, and workers with scratch.
     int Rows() const noexcept { return m_rows; }
     int Block() const noexcept { return m_block; }
     int Workers() const noexcept { return m_workers; }

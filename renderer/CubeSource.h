@@ -22,6 +22,16 @@ struct VolumeShape {
     // A line for the user about what was left out, e.g. "the first of 4 volumes"; empty
     // when the whole file is read.
     std::string note;
+    // The file's format and the type of its stored values, as the user would name them
+    // ("NIfTI-1", "int16"); empty where the reader does not say.
+    std::string format;
+    std::string dataType;
+    // Physical value = stored value * rescaleSlope + rescaleIntercept; ReadSlice has
+    // applied it already.
+    double rescaleSlope = 1.0;
+    double rescaleIntercept = 0.0;
+    // The smallest and largest physical value, where the file states them.
+    std::optional<std::array<double, 2>> valueRange;
     // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.
     // CT volumes in Hounsfield units are converted to attenuation on loading.
     std::string modality;

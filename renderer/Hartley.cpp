@@ -10,7 +10,9 @@
 
 namespace {
 
-// 2 pi to the eleven decimals the routine has always used.
+// 2 pi rounded to eleven decimals, 4e-13 above the true value. The twiddle factors
+// come from it, so the transform's results are defined with this constant, last bits
+// included; a more precise one would move them.
 constexpr double kTwoPi = 6.28318530718;
 
 } // namespace

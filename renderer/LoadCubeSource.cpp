@@ -5,8 +5,10 @@
 // same spectrum bit for bit whenever both loads choose the same edge.
 //
 // What differs is decided before anything of the volume on screen is released. The
-// edge is the smallest even number not below the largest extent with no prime factor
-// above 7 (the centring signs need an even edge; FFTW is fast on such factors). The
+// edge is the smallest even number with no prime factor above 7 (the centring signs
+// need an even edge; FFTW is fast on such factors) that holds the longest side of the
+// volume in pixels of its smallest spacing: the largest extent when the spacings are
+// equal (see VolumeGeometry for why). The
 // memory that edge needs is compared with what is available; a volume that does not
 // fit is binned by the smallest integer factor whose cube fits (each cube voxel the
 // mean of a b^3 bin, the spacing b times larger), and the geometry's note says so;
@@ -16,7 +18,6 @@
 
 #include "renderer/SpectrumRenderer.h"
 
-#include "renderer/CubeEdge.h"
 #include "renderer/CubeSource.h"
 #include "renderer/SliceFeed.h"
 #include "renderer/VolumeFile.h"
@@ -52,8 +53,9 @@ void CheckShape(const std::filesystem::path& path, const VolumeShape& shape) {
     }
 }
 
-int EdgeFor(const std::array<int, 3>& extent) noexcept {
-    return SmoothEvenEdge(*std::max_element(extent.begin(), extent.end()));
+// The cube edge of the volume binned to `binned` voxels of `binning` times the spacing.
+int EdgeFor(const std::array<int, 3>& binned, const std::array<double, 3>& spacing) noexcept {
+    return PhysicalEdge({binned[0], binned[1], binned[2]}, spacing);
 }
 
 // The renderer's buffers for the edge, and what the load reads through on the way.
@@ -92,7 +94,7 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
                 ? m_memoryBudget
                 : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
         const std::array<int, 3> full = SliceFeed::BinnedExtent(shape.extent, 1);
-        const int fullEdge = EdgeFor(full);
+        const int fullEdge = EdgeFor(full, shape.spacing);
         int binning = 1;
         std::array<int, 3> binned = full;
         edge = fullEdge;
@@ -103,15 +105,14 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
             }
             ++binning;
             binned = SliceFeed::BinnedExtent(shape.extent, binning);
-            edge = EdgeFor(binned);
+            edge = EdgeFor(binned, shape.spacing);
         }
 
         VolumeGeometry geometry;
-        const std::array<std::int64_t, 3> binnedExtent{binned[0], binned[1], binned[2]};
         for (std::size_t a = 0; a < 3; ++a) {
             geometry.spacing[a] = shape.spacing[a] * binning;
         }
-        geometry.pixelSize = ChoosePixelSize(geometry.spacing, binnedExtent, edge);
+        geometry.pixelSize = PixelSize(geometry.spacing);
         geometry.placement = FrontalPlacement(shape);
         geometry.binning = binning;
         geometry.ctConverted = m_ctConversion || shape.modality == "CT";

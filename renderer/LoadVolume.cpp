@@ -28,9 +28,19 @@
 // The path is taken by value, as File Open hands it over.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
-    int edge = 0;
     try {
         VolumeFileReader reader(path);
+        LoadVolume(reader);
+    } catch (const VolumeLoadError&) {
+        ClearVolume();
+        throw;
+    }
+}
+
+void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
+    const std::filesystem::path& path = reader.Path();
+    int edge = 0;
+    try {
         const VolumeHeader header = reader.Header();
 
         ClearVolume();

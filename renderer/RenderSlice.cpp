@@ -11,6 +11,11 @@
 // fixed tiles, and which samples are mirrored depends on the view alone, so the image
 // does not depend on the number of threads.
 //
+// A volume with spacing or orientation (VolumeGeometry) maps the frame's unit axes to
+// steps in the spectrum first: the placement turns them into the file's axes and each
+// component is scaled by that axis's spacing over the pixel size. A .dat volume skips
+// that step, so its arithmetic is exactly the unit one.
+//
 // The contrast picks one of four grey mappings (exposure rule or display window, each
 // plain or inverted) once per image, so the per-pixel loop is the same code as it
 // would be with that mapping alone.

@@ -35,7 +35,7 @@ void SliceFeed::ReadSource(std::int64_t z, float* voxels) {
     if (m_ctConversion) {
         const auto count = static_cast<std::size_t>(m_sourceExtent[0] * m_sourceExtent[1]);
         for (std::size_t i = 0; i < count; ++i) {
-            voxels[i] = std::max(0.0f, 1.0f + voxels[i] / 1000.0f);
+            voxels[i] = std::max(0.0f, voxels[i] + 1000.0f);
         }
     }
 }

@@ -9,9 +9,11 @@
 // The slices of a CubeSource as the cube receives them: binned by an integer factor
 // (each output voxel the mean of the up to b x b x b source voxels of its bin; bins at
 // the high end of an axis may be partial) and, when asked, converted from Hounsfield
-// units to attenuation relative to water, max(0, 1 + HU / 1000), before binning, so
-// that a bin holds the mean attenuation. With a factor of 1 and no conversion the
-// source's values pass unchanged.
+// units to attenuation relative to water in thousandths, 1000 * max(0, 1 + HU / 1000)
+// = max(0, HU + 1000): air 0, water 1000, bone above. Thousandths, because the exposure
+// rule truncates projections to integers, and a projection of attenuations near 1 would
+// come out black. Converted before binning, so that a bin holds the mean attenuation.
+// With a factor of 1 and no conversion the source's values pass unchanged.
 class SliceFeed {
 public:
     // Requires binning >= 1 and the source's extents >= 1.

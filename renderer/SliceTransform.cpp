@@ -6,24 +6,25 @@
 
 namespace {
 
-// Eight rows of 512 samples are 32 KiB: the first pass of a block stays in L1.
-constexpr int kRowBlock = 8;
-// Eight columns are one cache line per row of the gathered block.
-constexpr int kColumnBlock = 8;
+// Eight values of i, 512 samples along j each, are 32 KiB: the first pass of a block
+// stays in L1.
+constexpr int kIBlock = 8;
+// Eight values of j are one cache line for each i of the gathered block.
+constexpr int kJBlock = 8;
 
 } // namespace
 
 void SliceTransform::Plan(int width, int height, Complex* slice, PlanRigour rigour,
-                          FftPlan& rowPlan) {
+                          FftPlan& alongJPlan) {
     Reset();
-    rowPlan.Reset();
+    alongJPlan.Reset();
     // Blocks of equal size cover the slice with one plan: the largest that divides it.
-    const int rowBlock = LargestDivisorUpTo(width, kRowBlock);
-    rowPlan = FftPlan::Batch1D(height, rowBlock, 1, height, FftDirection::Backward, slice, rigour);
-    m_columns.Plan(width, LargestDivisorUpTo(height, kColumnBlock), FftDirection::Backward, rigour);
+    const int iBlock = LargestDivisorUpTo(width, kIBlock);
+    alongJPlan = FftPlan::Batch1D(height, iBlock, 1, height, FftDirection::Backward, slice, rigour);
+    m_columns.Plan(width, LargestDivisorUpTo(height, kJBlock), FftDirection::Backward, rigour);
     m_width = width;
     m_height = height;
-    m_rowBlock = rowBlock;
+    m_iBlock = iBlock;
 }
 
 void SliceTransform::Reserve(int workers) {
@@ -32,10 +33,10 @@ void SliceTransform::Reserve(int workers) {
 
 void SliceTransform::Reset() noexcept {
     m_columns.Reset();
-    m_width = m_height = m_rowBlock = 0;
+    m_width = m_height = m_iBlock = 0;
 }
 
-void SliceTransform::Execute(Complex* slice, const FftPlan& rowPlan, WorkerPool& pool,
+void SliceTransform::Execute(Complex* slice, const FftPlan& alongJPlan, WorkerPool& pool,
                              bool alternateSigns) {
-    Execute(slice, rowPlan, pool, alternateSigns, [](int, std::size_t, std::size_t, float) {});
+    Execute(slice, alongJPlan, pool, alternateSigns, [](int, std::size_t, std::size_t, float) {});
 }

@@ -1,5 +1,7 @@
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/DatCubeSource.h"
+
 CSpectrumRenderer g_renderer;
 std::int32_t g_exposureShift = 0;
 
@@ -34,7 +36,11 @@ void CSpectrumRenderer::OpenVolume(CubeSource& source) {
     ResetView();
     ReleaseSpectrum();
     ChooseExposureAgain();
-    LoadVolume(source);
+    if (auto* dat = dynamic_cast<DatCubeSource*>(&source)) {
+        LoadVolume(dat->Reader());
+    } else {
+        LoadVolume(source);
+    }
     RenderSlice();
 }
 

@@ -20,6 +20,38 @@ class CubeSource;
 class VolumeFileReader;
 class VolumeTransform;
 
+// The renderer's pipeline, stage by stage, and the files that hold each stage:
+//
+//   file -> cube      VolumeFile.*         the .dat header checked, voxel rows in file order
+//                     CubeFill.cpp         .dat voxels placed in the middle of the zeroed
+//                                          power-of-two cube
+//                     CubeSource.h         what a reader of another format provides
+//                     LoadCubeSource.cpp   such a volume's slices into its cube
+//                     SliceFeed.*          binning and Hounsfield conversion on the way
+//                     CubeEdge.*           the edge of such a cube (2, 3, 5, 7 factors)
+//                     VolumeGeometry.*     voxel spacing and orientation in the view
+//                     VolumeMemory.*       whether the cube fits, and the message if not
+//   cube -> spectrum  LoadVolume.cpp       the steps of a load and its plans
+//                     VolumeTransform.*    the forward 3-D FFT with both centring shifts
+//                                          folded into signs, over the worker pool
+//   spectrum -> slice SampleSlice.cpp      the central slice of the view, block by block
+//                     TrilinearSampler.h   a sample's position, periodic taps and sum
+//                     ViewFrame.cpp        the view frame and its turns; ViewPreset.h
+//   slice -> image    RenderSlice.cpp      one view: sample, transform back, convert
+//                     SliceTransform.*     the backward 2-D FFT of the slice (along j,
+//                     ColumnTransform.*    contiguous, then along i, gathered)
+//                     Exposure.*           the exposure rule and the grey value
+//                     Contrast.*           display windows; RendererContrast.cpp applies them
+//   image -> screen   RendererDraw.cpp     the image and the frame drawn with OpenGL
+//
+//   SpectrumRenderer.cpp   the renderer's own state: open, turn, threads, wisdom
+//   PlainReference.cpp     the shifts and transforms written plainly: the definitions
+//                          that the fast paths above must equal, for the tests
+//   Hartley.cpp            a radix-2 Hartley transform, outside the pipeline
+//   support/               worker pool, FFT plans and their wisdom file (where it is
+//                          kept, how it is read and checked), aligned arrays,
+//                          streaming stores, huge pages
+//
 // The frequency-domain renderer: a volume padded to an N-cube, its centred and
 // normalised 3-D spectrum, and the N x N image of the current view, formed by
 // sampling the central slice of the spectrum spanned by the view frame's first two
@@ -40,7 +72,8 @@ public:
     // then holds no volume. The view frame is not touched.
     void LoadVolume(std::filesystem::path path);
     // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
-    // even number with no prime factor above 7 that holds every extent, binned by the
+    // even number with no prime factor above 7 that holds every side of the volume in
+    // pixels of its smallest spacing (PhysicalEdge), binned by the
     // smallest factor that fits the memory unless SetFullResolution, converting CT
     // numbers when the source's modality is CT or SetCtConversion asks, and turns it
     // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
@@ -52,15 +85,25 @@ public:
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
-    // The same steps for a volume from a CubeSource.
+    // LoadVolume for a .dat file whose header and length `reader` has checked already.
+    void LoadVolume(VolumeFileReader& reader);
+    // The same steps for a volume from a CubeSource that has been checked already (the
+    // volume on screen is kept until this is called): a .dat source (DatCubeSource)
+    // keeps the .dat load and its power-of-two cube, every other source goes through
+    // LoadVolume(CubeSource&).
     void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
     void Turn(float dx, float dy);
     // Makes the next RenderSlice choose g_exposureShift from its own image.
     void ChooseExposureAgain() noexcept;
+    // The plain definitions (PlainReference.cpp): swaps the halves of m_spectrum along
+    // every axis, the centring shift by N/2.
     void ShiftVolume();
+    // The plain forward 3-D FFT of m_spectrum, scaled by 1/N^3, with an estimated plan.
+    // Throws std::bad_alloc when the plan cannot be made.
     void TransformVolume();
+    // Puts the view frame back to the default, which looks along the file's z axis.
     void ResetView();
     // The default frame turned to look along the volume's axes as `preset` names
     // (through the axes SetPresetAxes gave); forms no image.
@@ -87,6 +130,7 @@ public:
     // `steps` exposure steps brighter (negative: darker): the exponent moves down by
     // that much, or a window's width halves for each step.
     void StepExposure(std::int32_t steps);
+    // Dark for bright and bright for dark when `invert`.
     void SetInvert(bool invert);
     // Puts the percentile window of the current image in force (PercentileWindow).
     void AutoContrast();
@@ -108,6 +152,7 @@ public:
     // calling thread. Images do not depend on it. The threads start with the next load
     // or render and then stay. Throws std::bad_alloc when scratch for them cannot be had.
     void SetThreadCount(int count);
+    // The number of threads in use, one per core resolved to a count.
     int ThreadCount() const noexcept;
     // Where the transforms' plans are remembered between runs; empty (the default) for
     // nowhere. The file is read before the next load plans and rewritten after a load
@@ -118,7 +163,8 @@ public:
     // with the memory it needs instead of being binned. Off by default.
     void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
     // Converts every CubeSource volume from Hounsfield units to attenuation relative to
-    // water, max(0, 1 + HU / 1000), not only those whose modality is CT. Off by default.
+    // water in thousandths, max(0, HU + 1000) (air 0, water 1000), not only those whose
+    // modality is CT. Off by default.
     void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
     // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
     // what the system has available at each load.
@@ -134,8 +180,15 @@ public:
     void RenderSlice();
     // How long the last RenderSlice took, in milliseconds; 0 before the first.
     double LastRenderMilliseconds() const noexcept { return m_lastRenderMilliseconds; }
+    // The plain definitions (PlainReference.cpp): swaps the halves of m_slice along i
+    // and along j, the centring shift by half the edge.
     void ShiftSlice();
+    // The plain backward 2-D FFT of m_slice, unnormalised, with the plans of the last
+    // load; does nothing before a load has planned them.
     void TransformSlice();
+    // The interpolation weights of a sample whose fraction past its lower cell is
+    // `fraction` (negative below 0): writes them to `weights` (upper tap first) and
+    // returns how many (two).
     int LinearWeights(float fraction, float* weights);
     // Draws m_image at raster position (250, 100); needs a current OpenGL context.
     void DrawImage();
@@ -146,12 +199,15 @@ public:
 
     // Draws the view frame as three coloured lines; needs a current OpenGL context.
     void DrawFrame();
+    // Turns the view frame `degrees` about the line through its origin parallel to the
+    // fixed x axis (RotateY: the y axis); forms no image.
     void RotateX(float degrees);
     void RotateY(float degrees);
 
     // In-place radix-2 discrete Hartley transform of `count` floats spaced `stride`
     // apart; a count of 0 or one that is not a power of two leaves the data unchanged.
     void HartleyTransform(float* data, unsigned int count, int stride);
+    // value * value in double precision.
     double Square(float value);
 
     std::int32_t m_nx = 0;
@@ -161,12 +217,13 @@ public:
     std::int32_t m_imageHeight = 0;
     // Element (i, j, k), i along the file's x axis, sits at (i * m_ny + j) * m_nz + k.
     AlignedArray<Complex> m_spectrum;
-    // Column i, row j of the slice sits at i * m_imageHeight + j.
+    // Sample (i, j) of the slice sits at i * m_imageHeight + j: j is contiguous. It
+    // becomes the image's column i, row j.
     AlignedArray<Complex> m_slice;
     // Row j, column i: three equal grey bytes at 3 * (j * m_imageWidth + i).
     AlignedArray<std::uint8_t> m_image;
-    // The slice's backward transform along its rows (blocks of rows); m_sliceTransform
-    // completes the 2-D transform along its columns.
+    // The first pass of the slice's backward transform: along j, contiguous, for blocks
+    // of consecutive i; m_sliceTransform completes it along i, gathered.
     FftPlan m_slicePlan;
     FftPlan m_volumePlan;
     Vec3 m_eye;

@@ -33,7 +33,7 @@ inline int WrappedTapCellAnyExtent(int truncated, int k, int extent) {
 // The taps of one sample: for each axis two cells and their weights, slot 0 being
 // tap k = -1 (cell t + 1, weight f) and slot 1 tap k = 0 (cell t, weight 1 - f), as the
 // linear weights give them. The weight function is still asked for its tap count; a
-// count other than two would need the general sampler.
+// count other than two would need more slots here.
 struct SampleTaps {
     std::size_t row[2][2]; // (x cell * ny + y cell) * nz, by y slot then x slot
     std::size_t z[2];
@@ -42,7 +42,9 @@ struct SampleTaps {
     float wz[2];
 };
 
-// What the sampler knows of the spectrum and the view.
+// What the sampler knows of the spectrum and the view: slice sample (i, j) lies at
+// c + (j - hh) v + (i - hw) u in a spectrum of the given extents, element (x, y, z)
+// at (x * ny + y) * nz + z.
 struct SamplerSetup {
     Vec3 u;
     Vec3 v;
@@ -53,6 +55,7 @@ struct SamplerSetup {
 };
 
 template <bool kMaskWrap, bool kBandLimited> struct TrilinearSamplerOf : SamplerSetup {
+    // The cell that tap k reads, by mask or by remainder.
     static int Wrap(int truncated, int k, int extent) {
         if constexpr (kMaskWrap) {
             return WrappedTapCell(truncated, k, extent);
@@ -119,6 +122,7 @@ template <bool kMaskWrap, bool kBandLimited> struct TrilinearSamplerOf : Sampler
         return taps;
     }
 
+    // Asks memory for the eight cells of `taps` ahead of Sum.
     void Prefetch(const SampleTaps& taps) const {
         for (const auto& rows : taps.row) {
             for (const std::size_t row : rows) {

@@ -9,7 +9,9 @@
 
 namespace {
 
-// Degrees to radians with the nine-digit constant the frame has always used.
+// Degrees to radians to nine digits, 2.8e-8 too large: a 90-degree turn leaves a cosine
+// of -4.3e-8 rather than 0. Every turned frame, and so every image after a drag,
+// depends on this exact value.
 constexpr double kRadiansPerDegree = 0.017453293;
 
 enum class Axis { X, Y };

@@ -17,6 +17,7 @@ struct VolumeHeader {
     std::int16_t dimY = 0;
     std::int16_t dimZ = 0;
 
+    // dimX * dimY * dimZ, without overflow for any header.
     std::int64_t VoxelCount() const noexcept {
         return std::int64_t{dimX} * std::int64_t{dimY} * std::int64_t{dimZ};
     }
@@ -48,7 +49,9 @@ public:
     VolumeFileReader(const VolumeFileReader&) = delete;
     VolumeFileReader& operator=(const VolumeFileReader&) = delete;
 
+    // The header, as validated on opening.
     const VolumeHeader& Header() const noexcept { return m_header; }
+    const std::filesystem::path& Path() const noexcept { return m_path; }
 
     // Reads the next `count` voxels in file order into `voxels`, converting from
     // little-endian. Throws VolumeLoadError when the operating system reports an

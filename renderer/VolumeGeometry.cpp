@@ -1,8 +1,10 @@
 #include "renderer/VolumeGeometry.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/CubeSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool VolumeGeometry::IsScaled() const noexcept {
     return std::any_of(spacing.begin(), spacing.end(), [this](double s) { return s != pixelSize; });
@@ -43,14 +45,19 @@ std::optional<Placement> FrontalPlacement(const VolumeShape& shape) {
     return placement;
 }
 
-double ChoosePixelSize(const std::array<double, 3>& spacing,
-                       const std::array<std::int64_t, 3>& extent, int edge) noexcept {
-    double smallest = spacing[0];
-    double longestSide = 0.0;
+double PixelSize(const std::array<double, 3>& spacing) noexcept {
+    return std::min({spacing[0], spacing[1], spacing[2]});
+}
+
+int PhysicalEdge(const std::array<std::int64_t, 3>& extent,
+                 const std::array<double, 3>& spacing) noexcept {
+    const double pixel = PixelSize(spacing);
+    std::int64_t pixels = 1;
     for (std::size_t a = 0; a < 3; ++a) {
-        smallest = std::min(smallest, spacing[a]);
-        longestSide = std::max(longestSide, static_cast<double>(extent[a]) * spacing[a]);
+        // The ratio is exactly 1 on the finest axis; elsewhere a side that is a whole
+        // number of pixels must not round up to one more.
+        const double side = static_cast<double>(extent[a]) * (spacing[a] / pixel);
+        pixels = std::max(pixels, static_cast<std::int64_t>(std::ceil(side * (1.0 - 1e-12))));
     }
-    // Compared as products: for equal spacings no rounding can then pick the side.
-    return longestSide <= smallest * edge ? smallest : longestSide / edge;
+    return SmoothEvenEdge(pixels);
 }

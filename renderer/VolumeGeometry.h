@@ -42,7 +42,8 @@ struct VolumeGeometry {
     std::optional<Placement> placement;
     // Each cube voxel is the mean of up to binning^3 voxels of the file.
     int binning = 1;
-    // The file's Hounsfield units were converted to attenuation relative to water.
+    // The file's Hounsfield units were converted to attenuation relative to water, in
+    // thousandths (see SliceFeed).
     bool ctConverted = false;
     // For the user: what of the file was left out or changed; empty when nothing was.
     std::string note;
@@ -61,9 +62,15 @@ struct VolumeGeometry {
 // states no orientation. The direction cosines are taken to be orthonormal.
 std::optional<Placement> FrontalPlacement(const VolumeShape& shape);
 
-// The image pixel size for a cube of edge `edge` holding `extent` voxels of `spacing`:
-// the smallest spacing, unless the longest physical side of the volume would then not
-// fit across the N-pixel image (it would wrap around into the picture), in which case
-// that side divided by N.
-double ChoosePixelSize(const std::array<double, 3>& spacing,
-                       const std::array<std::int64_t, 3>& extent, int edge) noexcept;
+// The image pixel size for voxels of `spacing`: the smallest spacing. Finer pixels would
+// sample the spectrum between its cells along that axis, which shows the volume's
+// periodic copies beside it; coarser ones would waste the finest axis.
+double PixelSize(const std::array<double, 3>& spacing) noexcept;
+
+// The cube edge for `extent` voxels of `spacing`: the smallest even edge with no prime
+// factor above 7 (SmoothEvenEdge) that holds the longest physical side in pixels of
+// PixelSize. The N-pixel image then spans every side of the volume, which would
+// otherwise wrap around into the picture; with equal spacings it is the edge of the
+// largest extent. Requires spacings > 0.
+int PhysicalEdge(const std::array<std::int64_t, 3>& extent,
+                 const std::array<double, 3>& spacing) noexcept;

@@ -14,7 +14,9 @@ class VolumeTransform {
 public:
     // Plans for edge n. Throws std::bad_alloc.
     void Plan(int n, PlanRigour rigour);
+    // Makes scratch for `workers` workers. Throws std::bad_alloc.
     void Reserve(int workers);
+    // Drops the plans and the scratch.
     void Reset() noexcept;
 
     // Transforms `cube` in place. Planes i outside firstPlane .. endPlane-1 must be

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks the #include lines of the program's folders against who may use whom:
 #
-#   app/        view/, framework/, renderer/, util/, output/, Qt
+#   app/        view/, framework/, renderer/, import/, output/, util/, Qt
 #   view/       framework/, renderer/, util/, Qt, OpenGL
-#   cli/        renderer/, util/, output/
+#   cli/        renderer/, import/, output/, util/
 #   framework/  Qt only; Xlib in its one X11 file
 #   renderer/   util/; FFTW in its .cpp files; OpenGL in its drawing file only
-#   import/     renderer/'s cube interface, util/, the format libraries
+#   import/     renderer/'s cube interface (the source, its error, the .dat reader),
+#               util/, the format libraries
 #   output/     nothing of ours
 #   util/       nothing of ours; OpenGL in its drawing file only
 #
@@ -22,9 +23,9 @@ ours='app|view|cli|framework|renderer|import|output|util'
 # Our folders that `folder` may include, besides itself.
 may_use() {
     case "$1" in
-    app) echo "view framework renderer util output" ;;
+    app) echo "view framework renderer import output util" ;;
     view) echo "framework renderer util" ;;
-    cli) echo "renderer util output" ;;
+    cli) echo "renderer import output util" ;;
     import) echo "util" ;;
     renderer) echo "util" ;;
     *) echo "" ;;
@@ -39,8 +40,14 @@ judge() {
         [ "$used" = "$target" ] && return 0 # no folder: the generated version header
         [[ "$used" =~ ^($ours)$ ]] || return 0
         [ "$used" = "$folder" ] && return 0
-        if [ "$folder" = import ] && [ "$target" = renderer/CubeSource.h ]; then
-            return 0
+        # The cube interface: the source, its error type with the message helpers, and
+        # the .dat reader, which keeps its own rules and to which files of no other
+        # format go.
+        if [ "$folder" = import ]; then
+            case "$target" in
+            renderer/CubeSource.h | renderer/VolumeLoadError.h | renderer/VolumeFile.h | \
+                renderer/DatCubeSource.h) return 0 ;;
+            esac
         fi
         for allowed in $(may_use "$folder"); do
             [ "$used" = "$allowed" ] && return 0

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset (clang, ASan + UBSan + libFuzzer) and fuzzes the volume
-# reader and the first views for a bounded time. Fails on any crash, hang, leak or
+# Builds the fuzz preset (clang, ASan + UBSan + libFuzzer) and fuzzes, for a bounded
+# time split between them, the .dat reader with the first views, and the import
+# readers (NIfTI, NRRD, MetaImage, TIFF, DICOM). Fails on any crash, hang, leak or
 # sanitizer report; the offending input is kept in build/fuzz/artifacts/.
 #
-#   tools/fuzz.sh [SECONDS]        default 60; FUZZ_JOBS=N runs N processes at once
+#   tools/fuzz.sh [SECONDS]        default 60 in all; FUZZ_JOBS=N runs N processes at once
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,33 +16,52 @@ max_edge=32
 max_len=$((6 + 2 * max_edge * max_edge * max_edge + 2))
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" --target fuzz-load-volume make-fuzz-seeds
+cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" \
+    --target fuzz-load-volume fuzz-import make-fuzz-seeds
 
-rm -rf "$build/seeds" "$build/artifacts"
-mkdir -p "$build/corpus" "$build/artifacts"
+rm -rf "$build/seeds" "$build/import-seeds" "$build/artifacts"
+mkdir -p "$build/corpus" "$build/import-corpus" "$build/artifacts"
 "$build/fuzz/make-fuzz-seeds" "$build/seeds"
+"$(command -v /usr/bin/python3 || command -v python3)" tools/make-import-seeds.py "$build/import-seeds"
+# Two thirds of the time for the readers of the new formats, which have more to explore.
+volume_seconds=$((seconds / 3))
+import_seconds=$((seconds - volume_seconds))
 
 fork=()
 if [ "$jobs" -gt 1 ]; then
     fork=(-fork="$jobs")
 fi
 
-log="$build/fuzz.log"
 status=0
-"$build/fuzz/fuzz-load-volume" \
-    -max_edge="$max_edge" -max_len="$max_len" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
-    "${fork[@]}" "$build/corpus" "$build/seeds" >"$log" 2>&1 || status=$?
+# run TARGET LOG SECONDS ARGS...: fuzzes one target; its summary lines go to stdout.
+run() {
+    local target="$1" log="$2" time="$3"
+    shift 3
+    local code=0
+    "$build/fuzz/$target" "$@" \
+        -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
+        "${fork[@]}" >"$log" 2>&1 || code=$?
+    # The last progress line (DONE in one process, the merged count with -fork) and totals.
+    echo "$target:"
+    grep -E '^#[0-9]+([[:space:]]+DONE|: cov:)' "$log" | tail -n 1 || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true
+    if [ "$code" -ne 0 ] ||
+        grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
+        echo "fuzz: $target FAILED (exit $code); see $log" >&2
+        tail -n 40 "$log" >&2
+        status=1
+    fi
+}
 
-# The last progress line (DONE in one process, the merged count with -fork) and totals.
-grep -E '^#[0-9]+([[:space:]]+DONE|: cov:)' "$log" | tail -n 1 || true
-grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true
-if [ "$status" -ne 0 ] || [ -n "$(ls -A "$build/artifacts")" ] ||
-    grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
-    echo "fuzz: FAILED (exit $status); see $log" >&2
+run fuzz-load-volume "$build/fuzz.log" "$volume_seconds" \
+    -max_edge="$max_edge" -max_len="$max_len" "$build/corpus" "$build/seeds"
+run fuzz-import "$build/fuzz-import.log" "$import_seconds" \
+    -max_voxels=65536 -max_len=65536 "$build/import-corpus" "$build/import-seeds"
+
+if [ "$status" -ne 0 ] || [ -n "$(ls -A "$build/artifacts")" ]; then
+    echo "fuzz: FAILED; see $build/fuzz.log and $build/fuzz-import.log" >&2
     ls -l "$build/artifacts" >&2
-    tail -n 40 "$log" >&2
     exit 1
 fi
 echo "fuzz: clean after ${seconds}s"

@@ -44,6 +44,7 @@ struct CornerBox {
     // Rotation by Matrix4::SetRotation, with its rules for non-unit axes.
     void Rotate(float deg, const Vec3& axis);
     void Rotate(float deg, float x, float y, float z);
+    // Moves every point by v (or by dx, dy, dz).
     void Translate(const Vec3& v);
     void Translate(float dx, float dy, float dz);
     // Uniform scaling about the origin; also scales m_halfSize and m_length.

@@ -77,11 +77,14 @@ struct Matrix4 {
     // Applies the upper three rows to (p, 1); the bottom row is ignored and nothing
     // is divided by w.
     [[nodiscard]] Vec3 TransformPoint(const Vec3& p) const;
+    // The full product M * v, all four rows.
     [[nodiscard]] Vec4 Transform4(const Vec4& v) const;
     // Copies the nine elements outside the given column and row (each 0 to 3),
     // column by column, into out. Indices outside 0 to 3 yield a meaningless
     // sub-matrix but never access outside the two arrays.
     void Minor(float (&out)[9], int column, int row) const;
+    // The determinant, by cofactors along the first column, each term in double and
+    // the running sum stored as float after each.
     [[nodiscard]] float Determinant() const;
     // Replaces the matrix by its inverse and returns true, or returns false and leaves
     // it unchanged when |determinant| < 0.0005 or the determinant is not finite. The

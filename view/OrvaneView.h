@@ -29,6 +29,9 @@ public:
 
     bool IsDragging() const { return m_dragging; }
     bool IsPanning() const { return m_panning; }
+    // Ends a right-button drag without turning the view; File Open calls it before
+    // every load, so no drag carries over to the next volume.
+    void CancelDrag();
     // How many paints have reached the screen.
     int PresentedFrames() const { return m_presentedFrames; }
     // Called after every paint that reached the screen.
@@ -73,10 +76,13 @@ protected:
     void OnMButtonDown(Qt::MouseButtons buttons, QPoint point) override;
     void OnMButtonUp(Qt::MouseButtons buttons, QPoint point) override;
     void OnMouseWheel(int delta, QPoint point) override;
+    void OnCaptureChanged() override;
 
 private:
     void SetFreePlacement(const ImagePlacement& placement);
-    void PanTo(QPoint point);
+    // One step of a middle-button drag; a move without the middle button ends it, as
+    // its release may never arrive.
+    void PanTo(Qt::MouseButtons buttons, QPoint point);
     bool SetupOpenGL();
     bool SetupPixelFormat();
     void RenderScene();

@@ -1,6 +1,9 @@
 // The right-button drag: every move during a drag turns the view frame by the
 // movement, one degree per pixel (first about y by the horizontal change, then
 // about x by the vertical one), forms the image again and asks for a paint.
+// The release may never reach the view (a menu or a message box that opens takes
+// the pointer, and the release with it), so a drag also ends when the capture is
+// lost, when a move arrives without the right button, and before every load.
 #include "view/OrvaneView.h"
 
 #include "renderer/SpectrumRenderer.h"
@@ -20,23 +23,35 @@ void COrvaneView::OnRButtonUp(Qt::MouseButtons buttons, QPoint point) {
     if (!m_dragging) {
         return;
     }
+    CancelDrag();
+}
+
+void COrvaneView::CancelDrag() {
+    if (m_dragging) {
+        m_dragging = false;
+        ReleaseCapture();
+    }
+}
+
+void COrvaneView::OnCaptureChanged() {
     m_dragging = false;
-    ReleaseCapture();
+    m_panning = false;
 }
 
 void COrvaneView::OnMouseMove(Qt::MouseButtons buttons, QPoint point) {
     if (g_noVolume) {
         return;
     }
-    // The buttons are not consulted: a drag lasts until the right button's release
-    // reaches the view.
+    if (m_dragging && !buttons.testFlag(Qt::RightButton)) {
+        CancelDrag();
+    }
     if (m_dragging) {
         const QPoint last = m_lastPoint;
         m_lastPoint = point;
         TurnView(static_cast<float>(point.x() - last.x()),
                  static_cast<float>(point.y() - last.y()));
     } else if (m_panning) {
-        PanTo(point);
+        PanTo(buttons, point);
     }
     CViewBase::OnMouseMove(buttons, point);
 }

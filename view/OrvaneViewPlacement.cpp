@@ -117,7 +117,14 @@ void COrvaneView::OnMButtonUp(Qt::MouseButtons buttons, QPoint point) {
     }
 }
 
-void COrvaneView::PanTo(QPoint point) {
+void COrvaneView::PanTo(Qt::MouseButtons buttons, QPoint point) {
+    if (!buttons.testFlag(Qt::MiddleButton)) {
+        m_panning = false;
+        if (!m_dragging) {
+            ReleaseCapture();
+        }
+        return;
+    }
     ImagePlacement placement = CurrentPlacement();
     placement.x += point.x() - m_panPoint.x();
     placement.y -= point.y() - m_panPoint.y();

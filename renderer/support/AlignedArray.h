@@ -36,6 +36,7 @@ public:
         m_count = count;
     }
 
+    // Frees the elements; the array is then empty.
     void Release() noexcept {
         if (m_data != nullptr) {
             ::operator delete(m_data, kAlignment);

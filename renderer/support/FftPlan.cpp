@@ -20,11 +20,12 @@ namespace {
 
 void* volatile g_workingMemoryProbe = nullptr;
 
-// FFTW ends the process when one of its own allocations fails, during planning or
-// while a plan runs. So before a plan is made, more than the working memory it may
-// take (its tables and buffers stay well under two planes of the array) is obtained
-// and given straight back; when it is not there, that is a std::bad_alloc like any
-// other shortage. The block is never touched, so the probe costs two system calls.
+// FFTW ends the process when one of its own allocations fails. So before a plan is
+// made, more than the working memory planning may take (its tables stay well under
+// two planes of the array) is obtained and given straight back; when it is not
+// there, that is a std::bad_alloc like any other shortage. The block is never
+// touched, so the probe costs two system calls. Running a plan allocates nothing
+// (kAllocateNothingWhileRunning), so nothing is left to fail once planning is done.
 void EnsureWorkingMemory(std::size_t planeElements) {
     const std::size_t bytes = (std::size_t{4} << 20) + 2 * planeElements * sizeof(Complex);
     g_workingMemoryProbe = std::malloc(bytes);
@@ -46,12 +47,19 @@ fftwf_complex* AsFftw(Complex* buffer) {
     return reinterpret_cast<fftwf_complex*>(buffer);
 }
 
+// FFTW's buffered solvers allocate their buffers at every execution, on the thread
+// that runs the plan, where a failed allocation cannot be refused but only end the
+// process (and a worker's first allocation reserves a whole arena). Without them no
+// plan of ours allocates while it runs, at little cost in speed.
+constexpr unsigned kAllocateNothingWhileRunning = FFTW_NO_BUFFERING;
+
 int Sign(FftDirection direction) {
     return direction == FftDirection::Forward ? FFTW_FORWARD : FFTW_BACKWARD;
 }
 
 unsigned Flags(PlanRigour rigour) {
-    return rigour == PlanRigour::Measure ? FFTW_MEASURE : FFTW_ESTIMATE;
+    return (rigour == PlanRigour::Measure ? FFTW_MEASURE : FFTW_ESTIMATE) |
+           kAllocateNothingWhileRunning;
 }
 
 fftwf_plan Checked(fftwf_plan plan) {
@@ -96,7 +104,7 @@ FftPlan FftPlan::Forward3D(int n0, int n1, int n2, Complex* buffer) {
     EnsureWorkingMemory(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2));
     std::lock_guard lock(PlannerMutex());
     return FftPlan(Checked(fftwf_plan_dft_3d(n0, n1, n2, AsFftw(buffer), AsFftw(buffer),
-                                             FFTW_FORWARD, FFTW_ESTIMATE)));
+                                             FFTW_FORWARD, Flags(PlanRigour::Estimate))));
 }
 
 FftPlan FftPlan::Batch1D(int n, int howmany, int stride, int distance, FftDirection direction,

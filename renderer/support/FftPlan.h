@@ -60,7 +60,9 @@ public:
     // call from several threads at once, each on its own buffer.
     void Execute(Complex* buffer) const;
 
+    // Destroys the plan; the object then holds none.
     void Reset() noexcept;
+    // True while a plan is held.
     explicit operator bool() const noexcept { return m_plan != nullptr; }
 
 private:

@@ -14,6 +14,7 @@
 // the memory traffic. A worker must call StreamFence() before its results are read
 // by another thread.
 
+// Writes `value` to `target` past the cache.
 inline void StreamStore(Complex* target, const Complex& value) noexcept {
 #if defined(__x86_64__) && defined(__SSE2__)
     long long bits = 0;
@@ -24,12 +25,14 @@ inline void StreamStore(Complex* target, const Complex& value) noexcept {
 #endif
 }
 
+// Writes `count` zeros from `target` on past the cache.
 inline void StreamZero(Complex* target, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
         StreamStore(target + i, Complex{0.0f, 0.0f});
     }
 }
 
+// Makes this thread's streaming stores visible to the others.
 inline void StreamFence() noexcept {
 #if defined(__x86_64__) && defined(__SSE2__)
     _mm_sfence();

@@ -1,8 +1,10 @@
 // A file that does not load, whichever way it reaches the program (the command line,
 // File Open, a recent-file entry): exactly one message, the loader's own, naming the
-// file; then a program that goes on with no volume, an untitled document, a mouse at
-// rest and a recent-file list without the file; and the file and its folder exactly
-// as they were. Each malformed kind runs every route in one program instance.
+// file; then a program that goes on exactly as before the open (the volume on screen,
+// its title and its view kept; or, when there was none, no volume, an untitled
+// document and a mouse at rest), a recent-file list without the file; and the file and
+// its folder exactly as they were. Each malformed kind runs every route in one program
+// instance, so the later routes fail with a volume on screen.
 #include "GuiTestSupport.h"
 
 #include "framework/StandardIds.h"
@@ -100,6 +102,13 @@ QString LoaderMessage(const QString& path) {
     return QString();
 }
 
+// What the window shows before a failed open, to compare with what it shows after.
+struct ScreenState {
+    bool hasVolume = false;
+    QString title;
+    QImage image;
+};
+
 } // namespace
 
 class LoadFailureTest : public AppTest, public ::testing::WithParamInterface<Malformed> {
@@ -129,10 +138,16 @@ protected:
         return TempPath(folder + QStringLiteral("/volume.dat"));
     }
 
+    ScreenState Screen() {
+        return ScreenState{g_renderer.HasVolume(), Frame().windowTitle(), RepaintAndGrab()};
+    }
+
     // The failed open of `path` has shown its message (or is about to): checks the
-    // message, the program's state and the folder, then that a good file still opens.
+    // message, that the program shows what it showed before (`screenBefore`; nothing
+    // when it is empty) and the folder, then that a good file still opens.
     void ExpectCleanFailure(const QString& path, const MessageBoxCollector& messages,
-                            const QStringList& folderBefore) {
+                            const QStringList& folderBefore,
+                            const ScreenState& screenBefore = ScreenState()) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
         const SeenMessage seen = messages.Seen().front();
         EXPECT_EQ(seen.text, LoaderMessage(path));
@@ -144,16 +159,26 @@ protected:
         EXPECT_EQ(seen.caption, QStringLiteral("Orvane"));
         EXPECT_EQ(seen.buttonCount, 1);
 
-        EXPECT_FALSE(g_renderer.HasVolume());
-        EXPECT_TRUE(g_noVolume);
-        EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - Untitled"));
         EXPECT_EQ(Frame().StatusBar().MessageText(), QStringLiteral("Ready"));
         EXPECT_FALSE(App().RecentFiles().Entries().contains(QFileInfo(path).absoluteFilePath()));
-        EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
-        RightDrag({300, 200}, {{360, 230}});
-        EXPECT_FLOAT_EQ(g_renderer.m_xEnd.x, -1.1f);
-        EXPECT_FLOAT_EQ(g_renderer.m_xEnd.y, 0.7f);
-        EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+        if (screenBefore.hasVolume) {
+            EXPECT_TRUE(g_renderer.HasVolume());
+            EXPECT_FALSE(g_noVolume);
+            EXPECT_EQ(Frame().windowTitle(), screenBefore.title);
+            EXPECT_EQ(RepaintAndGrab(), screenBefore.image);
+            const float xEndBefore = g_renderer.m_xEnd.x;
+            RightDrag({300, 200}, {{360, 230}});
+            EXPECT_NE(g_renderer.m_xEnd.x, xEndBefore);
+        } else {
+            EXPECT_FALSE(g_renderer.HasVolume());
+            EXPECT_TRUE(g_noVolume);
+            EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - Untitled"));
+            EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+            RightDrag({300, 200}, {{360, 230}});
+            EXPECT_FLOAT_EQ(g_renderer.m_xEnd.x, -1.1f);
+            EXPECT_FLOAT_EQ(g_renderer.m_xEnd.y, 0.7f);
+            EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+        }
         EXPECT_EQ(Snapshot(QFileInfo(path).path()), folderBefore);
 
         const QString good = TempPath(QStringLiteral("good.dat"));
@@ -184,6 +209,7 @@ public:
     void ThroughFileOpen() {
         const QString path = FileIn(QStringLiteral("file-open"));
         QStringList before;
+        const ScreenState screen = Screen();
         MessageBoxCollector messages;
         if (GetParam().shape == Shape::Bytes) {
             Spoil(path);
@@ -198,7 +224,7 @@ public:
                 before = Snapshot(QFileInfo(path).path());
             });
         }
-        ExpectCleanFailure(path, messages, before);
+        ExpectCleanFailure(path, messages, before, screen);
     }
 
     void ThroughRecentFile() {
@@ -207,6 +233,7 @@ public:
         OpenThroughDialog(path);
         ASSERT_TRUE(g_renderer.HasVolume());
         ASSERT_EQ(App().RecentFiles().Entries().value(0), QFileInfo(path).absoluteFilePath());
+        const ScreenState screen = Screen();
         Spoil(path);
         const QStringList before = Snapshot(QFileInfo(path).path());
 
@@ -218,7 +245,7 @@ public:
         ASSERT_TRUE(entry->text().endsWith(QDir::toNativeSeparators(path)))
             << entry->text().toStdString();
         ClickMenuItem(file, entry);
-        ExpectCleanFailure(path, messages, before);
+        ExpectCleanFailure(path, messages, before, screen);
     }
 };
 

@@ -100,6 +100,7 @@ TEST_F(AppTest, ARecentEntryThatNoLongerLoadsIsRemoved) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
     EXPECT_TRUE(messages.Seen().front().text.contains(QStringLiteral("gone.dat")));
     EXPECT_EQ(App().RecentFiles().Entries(), QStringList{kept});
-    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - Untitled"));
-    EXPECT_FALSE(g_renderer.HasVolume());
+    // The file was refused before anything was released: its volume stays on screen.
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - gone.dat"));
+    EXPECT_TRUE(g_renderer.HasVolume());
 }

@@ -127,6 +127,22 @@ TEST(EncodeGreyPngTest, RefusesWrongSizesAndBadKeywords) {
     EXPECT_NO_THROW(EncodeGreyPng(four, 2, 2, {{std::string(79, 'k'), "x"}}));
 }
 
+// libpng refuses widths past its limit of a million with a warning and an error;
+// both must end up in the exception, nothing on stderr.
+TEST(EncodeGreyPngTest, LibpngsOwnMessagesBecomeTheExceptionsText) {
+    const int width = 1'000'001;
+    const Bytes row(static_cast<std::size_t>(width), 1);
+    ::testing::internal::CaptureStderr();
+    std::string message;
+    try {
+        EncodeGreyPng(row, width, 1);
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(message, "the PNG encoder failed: Invalid IHDR data");
+}
+
 TEST(EncodeFloat32Test, WritesIeeeBitPatternsLittleEndian) {
     const struct {
         float value;

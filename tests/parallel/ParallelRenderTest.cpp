@@ -5,7 +5,7 @@
 
 #include "renderer/Exposure.h"
 #include "renderer/SpectrumRenderer.h"
-#include "tests/support/PlainSampling.h"
+#include "tests/support/PlainProjection.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,42 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Real parts of the projection of the renderer's current view, slice layout.
-std::vector<double> PlainProjection(const CSpectrumRenderer& r) {
-    const int n = r.m_imageWidth;
-    std::vector<std::complex<double>> slice(static_cast<std::size_t>(n) * n);
-    PlainSampleSlice(r, [&](int i, int j, double re, double im) {
-        slice[static_cast<std::size_t>(i) * n + j] = {re, im};
-    });
-    // Swap, backward DFT, swap: out(m) = sum over k of s(k) e^{+2 pi i (k - n/2)(m - n/2) / n}
-    // along each axis.
-    const int h = n / 2;
-    auto pass = [n, h](std::vector<std::complex<double>>& data, bool alongRows) {
-        std::vector<std::complex<double>> out(data.size());
-        for (int line = 0; line < n; ++line) {
-            for (int m = 0; m < n; ++m) {
-                std::complex<double> sum = 0.0;
-                for (int k = 0; k < n; ++k) {
-                    const double angle = 2.0 * std::numbers::pi * (k - h) * (m - h) / n;
-                    const std::size_t at = alongRows ? static_cast<std::size_t>(line) * n + k
-                                                     : static_cast<std::size_t>(k) * n + line;
-                    sum += data[at] * std::polar(1.0, angle);
-                }
-                out[alongRows ? static_cast<std::size_t>(line) * n + m
-                              : static_cast<std::size_t>(m) * n + line] = sum;
-            }
-        }
-        data = std::move(out);
-    };
-    pass(slice, true);
-    pass(slice, false);
-    std::vector<double> real(slice.size());
-    for (std::size_t k = 0; k < slice.size(); ++k) {
-        real[k] = slice[k].real();
-    }
-    return real;
-}
 
 struct View {
     float turnY;
@@ -82,16 +46,11 @@ protected:
     static std::vector<std::vector<std::uint8_t>> RenderAll(CSpectrumRenderer& renderer,
                                                             int threads) {
         renderer.SetThreadCount(threads);
-        renderer.ResetView();
-        renderer.ReleaseSpectrum();
-        renderer.ChooseExposureAgain();
-        renderer.LoadVolume(s_volume);
+        renderer.OpenVolume(s_volume);
         std::vector<std::vector<std::uint8_t>> bytes;
         for (const View& view : kViews) {
             renderer.ResetView();
-            renderer.RotateY(view.turnY);
-            renderer.RotateX(view.turnX);
-            renderer.RenderSlice();
+            renderer.Turn(view.turnY, view.turnX);
             const auto* slice = reinterpret_cast<const std::uint8_t*>(renderer.m_slice.get());
             bytes.emplace_back(slice, slice + renderer.m_slice.size() * sizeof(Complex));
             bytes.emplace_back(renderer.m_image.get(),
@@ -115,9 +74,7 @@ TEST_P(ParallelRenderTest, MatchesThePlainViewWithinRounding) {
     ASSERT_EQ(renderer.m_imageWidth, 32);
     for (const View& view : kViews) {
         renderer.ResetView();
-        renderer.RotateY(view.turnY);
-        renderer.RotateX(view.turnX);
-        renderer.RenderSlice();
+        renderer.Turn(view.turnY, view.turnX);
         const std::vector<double> plain = PlainProjection(renderer);
         double largest = 0.0;
         for (double value : plain) {

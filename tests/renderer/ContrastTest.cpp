@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -89,6 +91,10 @@ struct WindowCase {
     DisplayWindow window;
     bool invert;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RendererWindowTest : public ::testing::TestWithParam<WindowCase> {};
 
@@ -209,6 +215,10 @@ struct PercentileCase {
     float low;
     float high;
 };
+
+void PrintTo(const PercentileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<float> Range(int count, float offset = 0.0f) {
     std::vector<float> values(static_cast<std::size_t>(count));

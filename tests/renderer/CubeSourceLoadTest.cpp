@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +34,10 @@ float FloatVoxel(int x, int y, int z) {
 struct Extents {
     int x, y, z;
 };
+
+void PrintTo(const Extents& e, std::ostream* os) {
+    *os << e.x << " x " << e.y << " x " << e.z;
+}
 
 // The slice and image bytes of a few views, exposure chosen on the first.
 std::vector<std::vector<std::uint8_t>> Views(CSpectrumRenderer& r) {
@@ -120,6 +126,10 @@ struct BadShapeCase {
     VolumeShape shape;
     const char* problem;
 };
+
+void PrintTo(const BadShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadShapeTest : public testing::TestWithParam<BadShapeCase> {};
 

@@ -24,6 +24,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 constexpr unsigned kSecondsPerRun = 30;
@@ -60,10 +68,16 @@ ChildResult Render(const std::filesystem::path& volume, const std::filesystem::p
     const std::string png = raw.string() + ".png";
     return RunInChild([&] {
         ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+#ifdef ORVANE_UNDER_ASAN
+        // AddressSanitizer reserves terabytes of shadow address space up front, so no
+        // limit can be set under it; the read cap is still what the case checks.
+        static_cast<void>(addressSpace);
+#else
         if (addressSpace != 0) {
             const rlimit limit{addressSpace, addressSpace};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+#endif
         ::alarm(kSecondsPerRun);
         const std::vector<std::string> argv = {ORVANE_RENDER_PATH,
                                                volume.string(),

@@ -198,6 +198,62 @@ INSTANTIATE_TEST_SUITE_P(Edges, WorkingMemoryShortageTest,
                              return "Edge" + std::to_string(param.param.edge);
                          });
 
+// The band again at 512^3, where the plans run on every thread of the pool: a plan
+// that took memory while it ran (FFTW's buffered solvers do, on the executing
+// thread, and a worker's first allocation reserves a whole arena) ended the process
+// on 15 threads at limits a little above the refusal. Every limit must give a
+// refusal or the image, at one thread, four and one per core.
+class ExecutionShortageTest : public MemoryLimitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExecutionShortageTest, IsRefusedOrRendersAtEveryThreadCount) {
+    const int threads = GetParam();
+    const auto cube = WriteFullCube(m_dir / "cube.dat", 512);
+    const auto wisdom = m_dir / "wisdom";
+    const auto load = [&](std::int64_t limit) {
+        return RunInChild([&] {
+            if (limit > 0) {
+                LimitAddressSpace(AddressSpaceInUse() + limit);
+            }
+            CSpectrumRenderer renderer;
+            renderer.SetThreadCount(threads);
+            renderer.SetWisdomPath(wisdom);
+            LoadAndReport(renderer, cube);
+            renderer.Turn(30.0f, -20.0f);
+            return 0;
+        });
+    };
+    // Measured plans once, so that the sweep does not measure them at every step.
+    const ChildResult first = load(0);
+    ASSERT_EQ(first.out, "loaded 512\nhas volume: yes\n") << Describe(first);
+
+    const std::int64_t spectrum = 8 * std::int64_t{512} * 512 * 512;
+    const std::string refusal = "refused: \"cube.dat\" needs 1,027 MiB of memory";
+    int refused = 0;
+    bool loaded = false;
+    // Half-MiB steps from a limit where only the spectrum fits to the first load that
+    // succeeds (more cannot change that); the band where runs ended was over 5 MiB wide.
+    for (std::int64_t headroom = 0; headroom <= 96 * kMiB && !loaded; headroom += kMiB / 2) {
+        const ChildResult child = load(spectrum + headroom);
+        ASSERT_TRUE(child.exited) << "headroom " << headroom / kKiB << " KiB: " << Describe(child);
+        if (child.out.rfind(refusal, 0) == 0) {
+            EXPECT_EQ(child.out.substr(child.out.find('\n')), "\nhas volume: no\n");
+            ++refused;
+        } else {
+            EXPECT_EQ(child.out, "loaded 512\nhas volume: yes\n")
+                << "headroom " << headroom / kKiB << " KiB";
+            loaded = true;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ExecutionShortageTest, ::testing::Values(1, 4, 0),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return param.param == 0 ? std::string("OnePerCore")
+                                                     : std::to_string(param.param) + "Threads";
+                         });
+
 // The same band for the plans alone, at sizes where FFTW's working memory is large
 // enough to fall into it (loading such a cube end to end is too slow to sweep).
 struct PlanShape {

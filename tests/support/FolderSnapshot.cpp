@@ -65,18 +65,22 @@ FolderSnapshot SnapshotFolder(const std::filesystem::path& folder) {
 
 std::string SnapshotDifference(const FolderSnapshot& before, const FolderSnapshot& after) {
     std::string difference;
+    const auto line = [&difference](const char* what, const std::string& name,
+                                    const std::string& description) {
+        difference.append("  ").append(what).append(": ").append(name);
+        difference.append(" (").append(description).append(")\n");
+    };
     for (const auto& [name, description] : before) {
         const auto found = after.find(name);
         if (found == after.end()) {
-            difference += "  gone: " + name + " (" + description + ")\n";
+            line("gone", name, description);
         } else if (found->second != description) {
-            difference +=
-                "  changed: " + name + " (" + description + " -> " + found->second + ")\n";
+            line("changed", name, description + " -> " + found->second);
         }
     }
     for (const auto& [name, description] : after) {
         if (before.count(name) == 0) {
-            difference += "  new: " + name + " (" + description + ")\n";
+            line("new", name, description);
         }
     }
     return difference;

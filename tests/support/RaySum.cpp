@@ -1,4 +1,4 @@
-#include "bench/RaySum.h"
+#include "tests/support/RaySum.h"
 
 #include <cmath>
 

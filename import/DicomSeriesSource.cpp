@@ -1,0 +1,350 @@
+// DICOM series through GDCM: a scanner reads the few attributes that place each image
+// of the folder (series, position, orientation, size, rescale) without its pixels; the
+// series is sorted along the normal of its image orientation, and the gaps between
+// neighbours must be equal. ReadSlice then decodes one image at a time (GDCM handles
+// the compressed transfer syntaxes) and applies that image's own rescale. GDCM's own
+// messages are switched off; ours name the file.
+//
+// Orientation: the image orientation's row and column directions are the x and y axes,
+// their cross product (the direction of increasing position) the z axis, all in LPS.
+
+#include "import/DicomSeriesSource.h"
+
+#include "import/HeaderText.h"
+#include "import/VoxelType.h"
+#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
+
+#include <gdcmDirectory.h>
+#include <gdcmImageReader.h>
+#include <gdcmScanner.h>
+#include <gdcmTrace.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace {
+
+const gdcm::Tag kSeriesUid(0x0020, 0x000e);
+const gdcm::Tag kPosition(0x0020, 0x0032);
+const gdcm::Tag kOrientation(0x0020, 0x0037);
+const gdcm::Tag kRows(0x0028, 0x0010);
+const gdcm::Tag kColumns(0x0028, 0x0011);
+const gdcm::Tag kPixelSpacing(0x0028, 0x0030);
+const gdcm::Tag kModality(0x0008, 0x0060);
+const gdcm::Tag kSlope(0x0028, 0x1053);
+const gdcm::Tag kIntercept(0x0028, 0x1052);
+const gdcm::Tag kFrames(0x0028, 0x0008);
+const gdcm::Tag kSamples(0x0028, 0x0002);
+const gdcm::Tag kBitsAllocated(0x0028, 0x0100);
+const gdcm::Tag kPixelRepresentation(0x0028, 0x0103);
+
+using Vector = std::array<double, 3>;
+
+[[noreturn]] void Refuse(const std::filesystem::path& path, const std::string& problem) {
+    throw VolumeLoadError(path, QuotedFileName(path) + " " + problem);
+}
+
+// "a\b\c" as numbers; empty when a value is missing or malformed.
+std::vector<double> Values(const char* text) {
+    std::vector<double> values;
+    if (text == nullptr) {
+        return values;
+    }
+    std::string_view rest(text);
+    while (true) {
+        const auto slash = rest.find('\\');
+        const std::optional<double> value = ParseDouble(rest.substr(0, slash));
+        if (!value) {
+            return {};
+        }
+        values.push_back(*value);
+        if (slash == std::string_view::npos) {
+            return values;
+        }
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+std::string Text(const char* value) {
+    return value == nullptr ? std::string() : std::string(TrimSpaces(value));
+}
+
+struct Slice {
+    std::string file;
+    double depth = 0.0; // position along the normal
+    double slope = 1.0;
+    double intercept = 0.0;
+};
+
+class DicomSeriesSource final : public CubeSource {
+public:
+    DicomSeriesSource(std::filesystem::path path, VolumeShape shape, std::vector<Slice> slices)
+        : m_path(std::move(path)), m_shape(std::move(shape)), m_slices(std::move(slices)) {}
+
+    const std::filesystem::path& Path() const override { return m_path; }
+    const VolumeShape& Shape() const override { return m_shape; }
+
+    void ReadSlice(std::int64_t z, float* voxels) override {
+        const Slice& slice = m_slices[static_cast<std::size_t>(z)];
+        const std::filesystem::path file(slice.file);
+        gdcm::ImageReader reader;
+        reader.SetFileName(slice.file.c_str());
+        if (!reader.Read()) {
+            Refuse(file, "cannot be read as a DICOM image");
+        }
+        const gdcm::Image& image = reader.GetImage();
+        const auto width = static_cast<std::size_t>(m_shape.extent[0]);
+        const auto height = static_cast<std::size_t>(m_shape.extent[1]);
+        if (image.GetNumberOfDimensions() < 2 || image.GetDimension(0) != width ||
+            image.GetDimension(1) != height) {
+            Refuse(file, "has an image of another size than the rest of its series");
+        }
+        VoxelEncoding encoding;
+        switch (image.GetPixelFormat().GetScalarType()) {
+        case gdcm::PixelFormat::UINT8:
+            encoding.type = VoxelType::UInt8;
+            break;
+        case gdcm::PixelFormat::INT8:
+            encoding.type = VoxelType::Int8;
+            break;
+        case gdcm::PixelFormat::UINT16:
+            encoding.type = VoxelType::UInt16;
+            break;
+        case gdcm::PixelFormat::INT16:
+            encoding.type = VoxelType::Int16;
+            break;
+        case gdcm::PixelFormat::UINT32:
+            encoding.type = VoxelType::UInt32;
+            break;
+        case gdcm::PixelFormat::INT32:
+            encoding.type = VoxelType::Int32;
+            break;
+        case gdcm::PixelFormat::FLOAT32:
+            encoding.type = VoxelType::Float32;
+            break;
+        case gdcm::PixelFormat::FLOAT64:
+            encoding.type = VoxelType::Float64;
+            break;
+        default:
+            Refuse(file, "has pixels of a type that cannot be shown");
+        }
+        encoding.slope = slice.slope;
+        encoding.intercept = slice.intercept;
+        const std::size_t count = width * height;
+        const std::size_t bytes = count * VoxelBytes(encoding.type);
+        if (image.GetBufferLength() != bytes || image.GetPixelFormat().GetSamplesPerPixel() != 1) {
+            Refuse(file, "has pixels that are not one grey value each");
+        }
+        m_bytes.resize(bytes);
+        if (!image.GetBuffer(reinterpret_cast<char*>(m_bytes.data()))) {
+            Refuse(file, "has pixel data that cannot be decoded");
+        }
+        const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
+        if (bad != count) {
+            throw VolumeLoadError(
+                file, NonFiniteVoxelMessage(QuotedFileName(file), z, bad, m_shape.extent[0]));
+        }
+    }
+
+private:
+    std::filesystem::path m_path;
+    VolumeShape m_shape;
+    std::vector<Slice> m_slices;
+    std::vector<std::byte> m_bytes;
+};
+
+Vector Cross(const Vector& a, const Vector& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+std::string Millimetres(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g mm", value);
+    return text;
+}
+
+void QuietGdcm() {
+    gdcm::Trace::SetDebug(false);
+    gdcm::Trace::SetWarning(false);
+    gdcm::Trace::SetError(false);
+}
+
+} // namespace
+
+std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& path) {
+    QuietGdcm();
+    std::error_code error;
+    const bool isFolder = std::filesystem::is_directory(path, error);
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(path, error).lexically_normal();
+    const std::filesystem::path folder = isFolder ? absolute : absolute.parent_path();
+    if (!isFolder && !std::filesystem::is_regular_file(path, error)) {
+        Refuse(path, std::filesystem::exists(path, error) ? "is not a regular file"
+                                                          : "cannot be opened: it does not exist");
+    }
+
+    gdcm::Directory directory;
+    directory.Load(folder.string(), false);
+    gdcm::Directory::FilenamesType files;
+    for (const std::string& name : directory.GetFilenames()) {
+        // Named pipes and devices would block or never end.
+        if (std::filesystem::is_regular_file(name, error)) {
+            files.push_back(name);
+        }
+    }
+    gdcm::Scanner scanner;
+    for (const gdcm::Tag& tag :
+         {kSeriesUid, kPosition, kOrientation, kRows, kColumns, kPixelSpacing, kModality, kSlope,
+          kIntercept, kFrames, kSamples, kBitsAllocated, kPixelRepresentation}) {
+        scanner.AddTag(tag);
+    }
+    scanner.Scan(files);
+
+    // The series: the file's own, or the folder's largest.
+    std::map<std::string, std::vector<std::string>> series;
+    for (const std::string& file : files) {
+        if (scanner.IsKey(file.c_str()) && scanner.GetValue(file.c_str(), kPosition) != nullptr) {
+            series[Text(scanner.GetValue(file.c_str(), kSeriesUid))].push_back(file);
+        }
+    }
+    std::string uid;
+    if (!isFolder) {
+        const auto own = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
+            return std::filesystem::path(file).filename() == absolute.filename();
+        });
+        if (own == files.end() || !scanner.IsKey(own->c_str()) ||
+            scanner.GetValue(own->c_str(), kPosition) == nullptr) {
+            Refuse(path, "is not a DICOM image with a position");
+        }
+        uid = Text(scanner.GetValue(own->c_str(), kSeriesUid));
+    } else {
+        std::size_t most = 0;
+        for (const auto& [key, members] : series) {
+            if (members.size() > most) {
+                most = members.size();
+                uid = key;
+            }
+        }
+        if (most == 0) {
+            // Without a series in it a folder is what it was before series could be read.
+            Refuse(path, "is a folder, not a volume file");
+        }
+    }
+    const std::vector<std::string>& members = series[uid];
+    const char* first = members.front().c_str();
+
+    const std::vector<double> orientation = Values(scanner.GetValue(first, kOrientation));
+    if (orientation.size() != 6) {
+        Refuse(members.front(), "has no usable image orientation");
+    }
+    const Vector row{orientation[0], orientation[1], orientation[2]};
+    const Vector column{orientation[3], orientation[4], orientation[5]};
+    const Vector normal = Cross(row, column);
+    const std::string rows = Text(scanner.GetValue(first, kRows));
+    const std::string columns = Text(scanner.GetValue(first, kColumns));
+
+    std::vector<Slice> slices;
+    for (const std::string& file : members) {
+        const char* name = file.c_str();
+        if (Values(scanner.GetValue(name, kOrientation)) != orientation) {
+            Refuse(file, "has another image orientation than the rest of its series");
+        }
+        if (Text(scanner.GetValue(name, kRows)) != rows ||
+            Text(scanner.GetValue(name, kColumns)) != columns) {
+            Refuse(file, "has an image of another size than the rest of its series");
+        }
+        if (std::optional<std::int64_t> frames =
+                ParseInteger(Text(scanner.GetValue(name, kFrames)));
+            frames && *frames > 1) {
+            Refuse(file, "holds several frames, which is not supported");
+        }
+        const std::vector<double> position = Values(scanner.GetValue(name, kPosition));
+        if (position.size() != 3) {
+            Refuse(file, "has no usable image position");
+        }
+        Slice slice;
+        slice.file = file;
+        slice.depth = position[0] * normal[0] + position[1] * normal[1] + position[2] * normal[2];
+        const std::vector<double> slope = Values(scanner.GetValue(name, kSlope));
+        const std::vector<double> intercept = Values(scanner.GetValue(name, kIntercept));
+        slice.slope = slope.size() == 1 ? slope[0] : 1.0;
+        slice.intercept = intercept.size() == 1 ? intercept[0] : 0.0;
+        slices.push_back(slice);
+    }
+    std::sort(slices.begin(), slices.end(),
+              [](const Slice& a, const Slice& b) { return a.depth < b.depth; });
+
+    const auto name = [](const Slice& slice) {
+        return QuotedFileName(std::filesystem::path(slice.file));
+    };
+    double spacing = 1.0;
+    if (slices.size() > 1) {
+        spacing = slices[1].depth - slices[0].depth;
+        for (std::size_t i = 1; i < slices.size(); ++i) {
+            const double gap = slices[i].depth - slices[i - 1].depth;
+            if (gap <= 1e-3) {
+                Refuse(path, "has two images at the same position: " + name(slices[i - 1]) +
+                                 " and " + name(slices[i]));
+            }
+            spacing = std::min(spacing, gap);
+        }
+        const double tolerance = std::max(1e-3, 0.01 * spacing);
+        for (std::size_t i = 1; i < slices.size(); ++i) {
+            const double gap = slices[i].depth - slices[i - 1].depth;
+            if (gap - spacing > tolerance) {
+                const double steps = gap / spacing;
+                if (std::fabs(steps - std::round(steps)) * spacing <= tolerance) {
+                    Refuse(path, "is missing a slice of its series between " + name(slices[i - 1]) +
+                                     " and " + name(slices[i]) + " (" + Millimetres(gap) +
+                                     " apart where the others are " + Millimetres(spacing) + ")");
+                }
+                Refuse(path, "has unevenly spaced slices: " + name(slices[i - 1]) + " and " +
+                                 name(slices[i]) + " are " + Millimetres(gap) +
+                                 " apart where others are " + Millimetres(spacing));
+            }
+        }
+    }
+
+    VolumeShape shape;
+    shape.format = "DICOM";
+    const std::optional<std::int64_t> width = ParseInteger(columns);
+    const std::optional<std::int64_t> height = ParseInteger(rows);
+    if (!width || !height || *width < 1 || *height < 1) {
+        Refuse(members.front(), "has no usable image size");
+    }
+    shape.extent = {*width, *height, static_cast<std::int64_t>(slices.size())};
+    const std::vector<double> pixelSpacing = Values(scanner.GetValue(first, kPixelSpacing));
+    if (pixelSpacing.size() == 2 && pixelSpacing[0] > 0.0 && pixelSpacing[1] > 0.0) {
+        shape.spacing = {pixelSpacing[1], pixelSpacing[0], spacing};
+    } else {
+        shape.spacing[2] = spacing;
+    }
+    const double rowLength = std::hypot(row[0], row[1], row[2]);
+    const double columnLength = std::hypot(column[0], column[1], column[2]);
+    const double normalLength = std::hypot(normal[0], normal[1], normal[2]);
+    if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
+        Refuse(members.front(), "has an impossible image orientation");
+    }
+    std::array<std::array<double, 3>, 3> axes{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        axes[i] = {row[i] / rowLength, column[i] / columnLength, normal[i] / normalLength};
+    }
+    shape.orientation = axes;
+    const std::string bits = Text(scanner.GetValue(first, kBitsAllocated));
+    if (!bits.empty()) {
+        shape.dataType =
+            (Text(scanner.GetValue(first, kPixelRepresentation)) == "1" ? "int" : "uint") + bits;
+    }
+    shape.modality = Text(scanner.GetValue(first, kModality));
+    shape.rescaleSlope = slices.front().slope;
+    shape.rescaleIntercept = slices.front().intercept;
+    if (series.size() > 1) {
+        shape.note = "one of " + std::to_string(series.size()) + " series in the folder";
+    }
+    const std::filesystem::path seriesPath =
+        isFolder ? path : (path.has_parent_path() ? path.parent_path() : folder);
+    return std::make_unique<DicomSeriesSource>(seriesPath, std::move(shape), std::move(slices));
+}

@@ -1,0 +1,235 @@
+// NIfTI: nifticlib turns the raw header (either byte order, version 1 or 2) into its
+// image description; the voxels are then streamed by our own reader, so that the
+// first volume never needs a copy of its own and a .nii.gz is inflated as it is read.
+// The file asked for is the one read: the library's search among sibling names is not
+// used.
+//
+// Orientation: the sform when its code is above 0, else the qform when its code is above
+// 0, else none. NIfTI's world is RAS; the renderer's is LPS, so the first two rows of the
+// direction cosines change sign.
+
+#include "import/NiftiSource.h"
+
+#include "import/DataStream.h"
+#include "import/RawVolumeSource.h"
+#include "import/VoxelType.h"
+#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
+
+#include <nifti2_io.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+struct NiftiImageDeleter {
+    void operator()(nifti_image* image) const noexcept { nifti_image_free(image); }
+};
+using NiftiImage = std::unique_ptr<nifti_image, NiftiImageDeleter>;
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The .hdr or .img partner of `path` with the same compression suffix; empty when the
+// name ends in neither.
+std::filesystem::path Partner(const std::filesystem::path& path, const char* from, const char* to) {
+    std::string name = path.filename().string();
+    for (const char* gz : {".gz", ""}) {
+        const std::string suffix = std::string(from) + gz;
+        if (EndsWith(name, suffix)) {
+            name.replace(name.size() - suffix.size(), suffix.size(), std::string(to) + gz);
+            return path.parent_path() / name;
+        }
+    }
+    return {};
+}
+
+std::optional<VoxelType> VoxelTypeOf(int datatype) {
+    switch (datatype) {
+    case DT_INT8:
+        return VoxelType::Int8;
+    case DT_UINT8:
+        return VoxelType::UInt8;
+    case DT_INT16:
+        return VoxelType::Int16;
+    case DT_UINT16:
+        return VoxelType::UInt16;
+    case DT_INT32:
+        return VoxelType::Int32;
+    case DT_UINT32:
+        return VoxelType::UInt32;
+    case DT_FLOAT32:
+        return VoxelType::Float32;
+    case DT_FLOAT64:
+        return VoxelType::Float64;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The header's first bytes: 348 for NIfTI-1 and ANALYZE, 540 for NIfTI-2, in either
+// byte order.
+int HeaderVersion(const std::string& start) {
+    if (start.size() < 4) {
+        return 0;
+    }
+    std::int32_t size = 0;
+    std::memcpy(&size, start.data(), 4);
+    const auto swapped =
+        static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(size)));
+    for (const std::int32_t value : {size, swapped}) {
+        if (value == 348 && start.size() >= sizeof(nifti_1_header)) {
+            return 1;
+        }
+        if (value == 540 && start.size() >= sizeof(nifti_2_header)) {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+NiftiImage ReadHeader(const std::filesystem::path& headerFile, const std::string& start,
+                      int version) {
+    // nifticlib reports on stderr at its default level; our own message says it all.
+    nifti_set_debug_level(0);
+    nifti_image* image = nullptr;
+    if (version == 1) {
+        nifti_1_header header{};
+        std::memcpy(&header, start.data(), sizeof header);
+        image = nifti_convert_n1hdr2nim(header, nullptr);
+    } else {
+        nifti_2_header header{};
+        std::memcpy(&header, start.data(), sizeof header);
+        image = nifti_convert_n2hdr2nim(header, nullptr);
+    }
+    if (image == nullptr) {
+        throw VolumeLoadError(headerFile, QuotedFileName(headerFile) +
+                                              " has a NIfTI header that cannot be read");
+    }
+    return NiftiImage(image);
+}
+
+std::array<std::array<double, 3>, 3> DirectionsLps(const nifti_dmat44& matrix) {
+    std::array<std::array<double, 3>, 3> axes{};
+    for (int row = 0; row < 3; ++row) {
+        const double sign = row < 2 ? -1.0 : 1.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            axes[row][axis] = sign * matrix.m[row][axis];
+        }
+    }
+    return axes;
+}
+
+} // namespace
+
+std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path) {
+    const std::string quoted = QuotedFileName(path);
+    std::filesystem::path headerFile = path;
+    if (const std::filesystem::path hdr = Partner(path, ".img", ".hdr"); !hdr.empty()) {
+        headerFile = hdr;
+        if (!std::filesystem::exists(headerFile)) {
+            throw VolumeLoadError(path, quoted + " has no header: " + QuotedFileName(headerFile) +
+                                            " is missing");
+        }
+    }
+    const DataCoding headerCoding =
+        StartsWithGzipMagic(headerFile) ? DataCoding::Gzip : DataCoding::Raw;
+    const std::string start = ReadFileStart(headerFile, sizeof(nifti_2_header), headerCoding);
+    const int version = HeaderVersion(start);
+    if (version == 0) {
+        throw VolumeLoadError(path, QuotedFileName(headerFile) + " is not a NIfTI file");
+    }
+    const NiftiImage image = ReadHeader(headerFile, start, version);
+
+    const bool singleFile =
+        image->nifti_type == NIFTI_FTYPE_NIFTI1_1 || image->nifti_type == NIFTI_FTYPE_NIFTI2_1;
+    std::filesystem::path dataFile = headerFile;
+    if (!singleFile) {
+        dataFile = Partner(headerFile, ".hdr", ".img");
+        if (dataFile.empty()) {
+            throw VolumeLoadError(path, quoted + " is a NIfTI header without its data (a " +
+                                            "header of a pair must be named .hdr)");
+        }
+        if (!std::filesystem::exists(dataFile)) {
+            throw VolumeLoadError(path, quoted + " has no data: " + QuotedFileName(dataFile) +
+                                            " is missing");
+        }
+    }
+
+    const std::optional<VoxelType> type = VoxelTypeOf(image->datatype);
+    if (!type) {
+        throw VolumeLoadError(
+            path, quoted + " holds voxels of type " + nifti_datatype_string(image->datatype) +
+                      ", which cannot be shown (only scalar integers and floats)");
+    }
+
+    VolumeShape shape;
+    shape.format = version == 1
+                       ? (image->nifti_type == NIFTI_FTYPE_ANALYZE ? "ANALYZE 7.5" : "NIfTI-1")
+                       : "NIfTI-2";
+    shape.dataType = VoxelTypeName(*type);
+    const std::int64_t ndim = image->dim[0];
+    std::int64_t volumes = 1;
+    for (int axis = 0; axis < 7; ++axis) {
+        const std::int64_t extent = axis < ndim ? image->dim[axis + 1] : 1;
+        if (extent < 1) {
+            throw VolumeLoadError(path, quoted + " has an impossible extent " +
+                                            std::to_string(extent) + " along axis " +
+                                            std::to_string(axis + 1));
+        }
+        if (axis < 3) {
+            shape.extent[static_cast<std::size_t>(axis)] = extent;
+        } else if (__builtin_mul_overflow(volumes, extent, &volumes)) {
+            throw VolumeLoadError(path, quoted + " announces an impossibly large volume");
+        }
+    }
+    if (volumes > 1) {
+        shape.note = "the first of " + FormatCount(volumes) + " volumes";
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        const double step = std::fabs(image->pixdim[axis + 1]);
+        shape.spacing[static_cast<std::size_t>(axis)] =
+            std::isfinite(step) && step > 0.0 ? step : 1.0;
+    }
+    if (image->sform_code > 0 || image->qform_code > 0) {
+        std::array<double, 3> lengths{};
+        shape.orientation = UnitAxes(
+            path, DirectionsLps(image->sform_code > 0 ? image->sto_xyz : image->qto_xyz), lengths);
+        if (image->sform_code > 0) {
+            // The sform's own axis lengths are its voxel size.
+            shape.spacing = lengths;
+        }
+    }
+
+    VoxelEncoding encoding;
+    encoding.type = *type;
+    encoding.swapBytes = image->byteorder != nifti_short_order();
+    if (image->scl_slope != 0.0 && std::isfinite(image->scl_slope)) {
+        encoding.slope = image->scl_slope;
+        encoding.intercept = std::isfinite(image->scl_inter) ? image->scl_inter : 0.0;
+    }
+    shape.rescaleSlope = encoding.slope;
+    shape.rescaleIntercept = encoding.intercept;
+
+    const std::int64_t offset = singleFile ? image->iname_offset : 0;
+    if (offset < 0) {
+        throw VolumeLoadError(path,
+                              quoted + " has an impossible data offset " + std::to_string(offset));
+    }
+    const std::uint64_t bytes = VolumeDataBytes(path, shape, *type);
+    const DataCoding dataCoding =
+        StartsWithGzipMagic(dataFile) ? DataCoding::Gzip : DataCoding::Raw;
+    std::unique_ptr<DataStream> stream;
+    if (dataCoding == DataCoding::Gzip) {
+        stream = OpenDataStream(dataFile, 0, DataCoding::Gzip, bytes);
+        stream->Skip(static_cast<std::uint64_t>(offset));
+    } else {
+        stream =
+            OpenDataStream(dataFile, static_cast<std::uint64_t>(offset), DataCoding::Raw, bytes);
+    }
+    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding, std::move(stream));
+}

@@ -1,0 +1,133 @@
+// The decoded data stream against zlib's own writer: several megabytes (more than the
+// read-ahead holds) in two concatenated gzip members and as one zlib stream, read back
+// in uneven pieces and skips; a cut member ends the stream with its message only where
+// the bytes run out, a damaged one where the damage is.
+
+#include "import/DataStream.h"
+#include "renderer/VolumeLoadError.h"
+#include "tests/support/VolumeFiles.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Compress(const Bytes& data, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())) + 64);
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Compressible but not trivially: a random walk of small steps.
+Bytes Data(std::size_t size) {
+    std::mt19937 random(5);
+    Bytes data(size);
+    std::uint8_t value = 0;
+    for (std::uint8_t& byte : data) {
+        value = static_cast<std::uint8_t>(value + random() % 5);
+        byte = value;
+    }
+    return data;
+}
+
+constexpr std::size_t kSize = (std::size_t{11} << 20) + 12345;
+
+// Reads `data.size()` bytes in pieces of growing size, skipping every fourth piece.
+void ExpectReadsBack(DataStream& stream, const Bytes& data) {
+    std::size_t at = 0;
+    Bytes piece;
+    for (std::size_t n = 1; at < data.size(); ++n) {
+        const std::size_t step = std::min(data.size() - at, n * n * 97);
+        if (n % 4 == 0) {
+            stream.Skip(step);
+        } else {
+            piece.resize(step);
+            stream.Read(piece.data(), step);
+            ASSERT_TRUE(std::equal(piece.begin(), piece.end(),
+                                   data.begin() + static_cast<std::ptrdiff_t>(at)))
+                << "at byte " << at;
+        }
+        at += step;
+    }
+}
+
+TEST(DataStreamTest, TwoGzipMembersReadBackInPieces) {
+    TempDir dir;
+    const Bytes data = Data(kSize);
+    const Bytes first(data.begin(), data.begin() + 3000000);
+    const Bytes second(data.begin() + 3000000, data.end());
+    Bytes file = Compress(first, 15 + 16);
+    const Bytes more = Compress(second, 15 + 16);
+    file.insert(file.end(), more.begin(), more.end());
+    WriteBytes(dir / "two.gz", file);
+    const auto stream = OpenDataStream(dir / "two.gz", 0, DataCoding::Gzip, data.size());
+    ExpectReadsBack(*stream, data);
+}
+
+TEST(DataStreamTest, AZlibStreamAfterAHeaderReadsBack) {
+    TempDir dir;
+    const Bytes data = Data(kSize);
+    Bytes file = {'h', 'e', 'a', 'd'};
+    const Bytes packed = Compress(data, 15);
+    file.insert(file.end(), packed.begin(), packed.end());
+    WriteBytes(dir / "z.raw", file);
+    const auto stream = OpenDataStream(dir / "z.raw", 4, DataCoding::Gzip, data.size());
+    ExpectReadsBack(*stream, data);
+}
+
+TEST(DataStreamTest, ACutMemberEndsWhereItsBytesRunOut) {
+    TempDir dir;
+    const Bytes data = Data(kSize);
+    Bytes file = Compress(data, 15 + 16);
+    file.resize(file.size() / 2);
+    WriteBytes(dir / "cut.gz", file);
+    const auto stream = OpenDataStream(dir / "cut.gz", 0, DataCoding::Gzip, data.size());
+    Bytes start(1 << 20);
+    stream->Read(start.data(), start.size());
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), data.begin()));
+    Bytes rest(data.size() - start.size());
+    try {
+        stream->Read(rest.data(), rest.size());
+        ADD_FAILURE() << "the cut member was read to its end";
+    } catch (const VolumeLoadError& error) {
+        EXPECT_EQ(std::string(error.what()), "\"cut.gz\" ended before all its voxels were read");
+    }
+}
+
+TEST(DataStreamTest, DamageIsReportedWhereItIs) {
+    TempDir dir;
+    const Bytes data = Data(kSize);
+    Bytes file = Compress(data, 15 + 16);
+    for (std::size_t i = file.size() * 3 / 4; i < file.size() * 3 / 4 + 64; ++i) {
+        file[i] = 0xff;
+    }
+    WriteBytes(dir / "damaged.gz", file);
+    const auto stream = OpenDataStream(dir / "damaged.gz", 0, DataCoding::Gzip, data.size());
+    Bytes start(data.size() / 2);
+    stream->Read(start.data(), start.size());
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), data.begin()));
+    Bytes rest(data.size() - start.size());
+    try {
+        stream->Read(rest.data(), rest.size());
+        ADD_FAILURE() << "the damaged member was read to its end";
+    } catch (const VolumeLoadError& error) {
+        const std::string message = error.what();
+        EXPECT_TRUE(message == "\"damaged.gz\" is damaged: its compressed data cannot be decoded" ||
+                    message == "\"damaged.gz\" ended before all its voxels were read")
+            << message;
+    }
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Files of every format that must be refused, through every open path but the window's
+// (LoadFailureTest has that): OpenVolumeSource's check, the renderer's open step, and
+// orvane-render. A file refused by the check leaves the renderer's volume as it was; a
+// file whose data turn out bad only while loading leaves the renderer empty. Every
+// message is one line naming the file.
+
+#include "ImportTesting.h"
+
+#include "import/OpenVolumeSource.h"
+#include "renderer/SpectrumRenderer.h"
+#include "renderer/VolumeLoadError.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VolumeFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <zlib.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <typename T> void Put(Bytes& bytes, std::size_t at, T value) {
+    if (bytes.size() < at + sizeof value) {
+        bytes.resize(at + sizeof value);
+    }
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+// A little-endian NIfTI-1 header of one file for a 4 x 4 x 4 volume, voxels from 352 on.
+Bytes NiftiHeader(std::int16_t datatype, std::int16_t bitpix) {
+    Bytes bytes(352, 0);
+    Put<std::int32_t>(bytes, 0, 348);
+    const std::int16_t dims[8] = {3, 4, 4, 4, 1, 1, 1, 1};
+    for (int i = 0; i < 8; ++i) {
+        Put<std::int16_t>(bytes, 40 + 2 * static_cast<std::size_t>(i), dims[i]);
+        Put<float>(bytes, 76 + 4 * static_cast<std::size_t>(i), 1.0f);
+    }
+    Put<std::int16_t>(bytes, 70, datatype);
+    Put<std::int16_t>(bytes, 72, bitpix);
+    Put<float>(bytes, 108, 352.0f);
+    std::memcpy(bytes.data() + 344, "n+1", 4);
+    return bytes;
+}
+
+Bytes WithFloats(Bytes bytes, std::size_t count, std::size_t nanAt) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const float value =
+            i == nanAt ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(i);
+        Put<float>(bytes, 352 + 4 * i, value);
+    }
+    return bytes;
+}
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes Gzip(const Bytes& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32);
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Without its last `count` bytes.
+Bytes CutEnd(Bytes bytes, std::size_t count) {
+    bytes.resize(bytes.size() - count);
+    return bytes;
+}
+
+constexpr const char* kNrrdStart = "NRRD0004\ntype: short\ndimension: 3\nendian: little\n";
+
+struct MalformedCase {
+    const char* label;
+    const char* file; // the path handed to the program, in the test's folder
+    std::function<void(const TempDir&)> make;
+    bool failsAtLoad; // passes the check; the data are bad
+    const char* message;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+std::function<void(const TempDir&)> File(const char* name, Bytes bytes) {
+    return [name, bytes = std::move(bytes)](const TempDir& dir) { WriteBytes(dir / name, bytes); };
+}
+
+std::function<void(const TempDir&)> Copy(const char* from, const char* name) {
+    return [from, name](const TempDir& dir) {
+        std::filesystem::copy(TestVolumes() / from, dir / name,
+                              std::filesystem::copy_options::recursive);
+    };
+}
+
+const MalformedCase kCases[] = {
+    {"NiftiNoHeader", "short.nii", File("short.nii", Bytes(100, 0)), false,
+     "\"short.nii\" is not a NIfTI file"},
+    {"NiftiNoVoxels", "empty.nii", File("empty.nii", NiftiHeader(4, 16)), false,
+     "\"empty.nii\" is too short: its voxels need 128 bytes from byte 352 on, but the file has "
+     "352 bytes"},
+    {"NiftiComplex", "complex.nii", File("complex.nii", NiftiHeader(32, 64)), false,
+     "\"complex.nii\" holds voxels of type COMPLEX64, which cannot be shown (only scalar "
+     "integers and floats)"},
+    {"NiftiNan", "nan.nii", File("nan.nii", WithFloats(NiftiHeader(16, 32), 64, 57)), true,
+     "\"nan.nii\" has a voxel that is not a finite number at (1, 2, 3)"},
+    {"NiftiGzipDamaged", "damaged.nii.gz",
+     File("damaged.nii.gz", Bytes{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0xff, 0xff, 0xff}), false,
+     "\"damaged.nii.gz\" is damaged: its compressed data cannot be decoded"},
+    {"NiftiGzipCut", "cut.nii.gz",
+     File("cut.nii.gz", CutEnd(Gzip(WithFloats(NiftiHeader(16, 32), 64, 1000)), 40)), true,
+     "\"cut.nii.gz\" ended before all its voxels were read"},
+    {"NrrdNoSizes", "sizes.nrrd",
+     File("sizes.nrrd", Text(std::string(kNrrdStart) + "encoding: raw\n\n")), false,
+     "\"sizes.nrrd\" has no \"sizes\" field"},
+    {"NrrdAscii", "ascii.nrrd",
+     File("ascii.nrrd",
+          Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3 4 5 6 7 8\n")),
+     false, "\"ascii.nrrd\" has data in the \"ascii\" encoding (raw and gzip can be read)"},
+    {"NrrdShort", "short.nrrd",
+     File("short.nrrd",
+          Text(std::string(kNrrdStart) + "sizes: 4 4 4\nencoding: raw\n\n0123456789")),
+     false,
+     "\"short.nrrd\" is too short: its voxels need 128 bytes from byte 77 on, but the file has "
+     "87 bytes"},
+    {"NrrdBlock", "block.nrrd",
+     File("block.nrrd", Text("NRRD0004\ntype: block\ndimension: 1\nsizes: 2\nencoding: raw\n\n")),
+     false,
+     "\"block.nrrd\" holds voxels of type \"block\", which cannot be shown (only scalar integers "
+     "up to 32 bits and floats)"},
+    {"NrrdDataFileMissing", "lost.nhdr",
+     File("lost.nhdr",
+          Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: raw\ndata file: lost.raw\n")),
+     false, "\"lost.raw\" cannot be opened: No such file or directory"},
+    {"MetaImageNoDimSize", "dims.mha",
+     File("dims.mha", Text("ObjectType = Image\nNDims = 3\nElementType = MET_SHORT\n"
+                           "ElementDataFile = LOCAL\n")),
+     false, "\"dims.mha\" has no DimSize line"},
+    {"MetaImageShort", "short.mha",
+     File("short.mha", Text("NDims = 3\nDimSize = 4 4 4\nElementType = MET_SHORT\n"
+                            "ElementDataFile = LOCAL\n0123456789")),
+     false,
+     "\"short.mha\" is too short: its voxels need 128 bytes from byte 74 on, but the file has 84 "
+     "bytes"},
+    {"MetaImageChannels", "rgb.mha",
+     File("rgb.mha", Text("NDims = 2\nDimSize = 2 2\nElementNumberOfChannels = 3\n"
+                          "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n")),
+     false, "\"rgb.mha\" holds several values per voxel, which cannot be shown"},
+    {"MetaImageNoHeader", "text.mhd", File("text.mhd", Text("just some text\n")), false,
+     "\"text.mhd\" is not a MetaImage file (no NDims and ElementDataFile lines)"},
+    {"TiffCut", "cut.tif", File("cut.tif", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1}), false,
+     "\"cut.tif\" is not a readable TIFF file"},
+    {"TiffRgb", "rgb.tif", Copy("bad-tiff/rgb.tif", "rgb.tif"), false,
+     "\"rgb.tif\" has 3 samples per pixel on page 1 (only grey images can be read)"},
+    {"TiffPagesDiffer", "mixed.tif", Copy("bad-tiff/mixed.tif", "mixed.tif"), false,
+     "\"mixed.tif\" has pages of different sizes or types (page 2 differs from page 1)"},
+    {"TiffInt32", "int32.tif", Copy("bad-tiff/int32.tif", "int32.tif"), false,
+     "\"int32.tif\" has 32-bit samples of format 2 on page 1 (8- and 16-bit integers and 32-bit "
+     "floats can be read)"},
+    {"DicomNotAnImage", "noise.dcm", File("noise.dcm", Bytes(300, 7)), false,
+     "\"noise.dcm\" is not a DICOM image with a position"},
+    {"DicomMissingSlice", "series", Copy("dicom-cases/missing", "series"), false,
+     "\"series\" is missing a slice of its series between \"slice2.dcm\" and \"slice3.dcm\" (4 mm "
+     "apart where the others are 2 mm)"},
+};
+
+class MalformedFileTest : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedFileTest, IsRefusedByNameAndLosesNothing) {
+    const MalformedCase& c = GetParam();
+    TempDir dir;
+    c.make(dir);
+    const std::filesystem::path path = dir / c.file;
+
+    // The renderer's open step, on a renderer that shows a volume.
+    CSpectrumRenderer renderer;
+    renderer.SetThreadCount(2);
+    renderer.OpenVolume(*OpenVolumeSource(TestVolumes() / "reference.dat"));
+    ASSERT_TRUE(renderer.HasVolume());
+    const auto pixels =
+        static_cast<std::size_t>(3 * renderer.m_imageWidth * renderer.m_imageHeight);
+    const std::vector<std::uint8_t> before(renderer.m_image.get(), renderer.m_image.get() + pixels);
+    try {
+        const std::unique_ptr<CubeSource> source = OpenVolumeSource(path);
+        EXPECT_TRUE(c.failsAtLoad) << "the check let it pass";
+        renderer.OpenVolume(*source);
+        ADD_FAILURE() << c.file << " loaded";
+    } catch (const VolumeLoadError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+        EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+    }
+    if (c.failsAtLoad) {
+        EXPECT_FALSE(renderer.HasVolume());
+    } else {
+        ASSERT_TRUE(renderer.HasVolume());
+        EXPECT_EQ(
+            std::vector<std::uint8_t>(renderer.m_image.get(), renderer.m_image.get() + pixels),
+            before);
+    }
+
+    // orvane-render, with --info and rendering.
+    for (const bool info : {false, true}) {
+        std::vector<std::string> argv{ORVANE_RENDER_PATH, path.string()};
+        if (info) {
+            argv.emplace_back("--info");
+        } else {
+            argv.insert(argv.end(), {"-o", (dir / "out.png").string()});
+        }
+        const ChildResult run = RunProgram(argv);
+        EXPECT_TRUE(run.exited) << Describe(run);
+        if (info && c.failsAtLoad) {
+            // Describing reads no voxels, so bad voxels go unnoticed.
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "orvane-render: " + std::string(c.message) + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MalformedFileTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MalformedCase>& param) {
+                             return std::string(param.param.label);
+                         });
+
+} // namespace

@@ -1,0 +1,170 @@
+"""Writes one volume in every format the program reads, and DICOM series cases.
+
+Usage: write_test_volumes.py FOLDER
+
+The volume is 32 x 20 x 12 voxels of whole numbers 0 to 120 (so every stored type
+holds it exactly), x fastest. FOLDER gets reference.dat and the same voxels as
+NIfTI, NRRD, MetaImage, TIFF and a DICOM series, each written here by its own rules
+(nibabel, tifffile, pydicom, or the format's text header by hand). The DICOM cases
+are folders under FOLDER/dicom-cases.
+"""
+import gzip
+import os
+import random
+import struct
+import sys
+import zlib
+
+import nibabel
+import numpy
+import pydicom
+import tifffile
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+NX, NY, NZ = 32, 20, 12
+x, y, z = numpy.meshgrid(numpy.arange(NX), numpy.arange(NY), numpy.arange(NZ), indexing="ij")
+# A ball and a ramp, so that every axis and every half of the cube differ.
+ball = ((x - 12) ** 2 + (y - 9) ** 2 + (z - 5) ** 2) < 36
+volume = (ball * 80 + (x + 2 * y + 3 * z) % 41).astype(numpy.int16)  # indexed [x, y, z]
+
+
+def path(*names):
+    return os.path.join(folder, *names)
+
+
+def file_order(data, dtype):
+    """The voxels as bytes, x fastest."""
+    return numpy.ascontiguousarray(data.transpose(2, 1, 0)).astype(dtype).tobytes()
+
+
+with open(path("reference.dat"), "wb") as out:
+    out.write(struct.pack("<3h", NX, NY, NZ) + file_order(volume, "<i2"))
+
+# NIfTI without any orientation, so the default view is the one the .dat gets.
+for name, dtype in [("int16.nii", numpy.int16), ("uint8.nii", numpy.uint8),
+                    ("int8.nii", numpy.int8), ("uint16.nii", numpy.uint16),
+                    ("int32.nii", numpy.int32), ("uint32.nii", numpy.uint32),
+                    ("float32.nii", numpy.float32), ("float64.nii", numpy.float64),
+                    ("big-endian.nii", numpy.dtype(">i2")), ("gzip.nii.gz", numpy.int16)]:
+    image = nibabel.Nifti1Image(volume.astype(dtype), None)
+    image.header.set_qform(None, code=0)
+    image.header.set_sform(None, code=0)
+    nibabel.save(image, path(name))
+
+
+def nrrd_header(type_name, endian, encoding, extra=""):
+    return (f"NRRD0004\n# written by the test\ntype: {type_name}\ndimension: 3\n"
+            f"sizes: {NX} {NY} {NZ}\nendian: {endian}\nencoding: {encoding}\n{extra}")
+
+
+with open(path("raw.nrrd"), "wb") as out:
+    out.write(nrrd_header("short", "little", "raw").encode() + b"\n" + file_order(volume, "<i2"))
+with open(path("gzip-big.nrrd"), "wb") as out:
+    out.write(nrrd_header("float", "big", "gzip").encode() + b"\n" +
+              gzip.compress(file_order(volume, ">f4")))
+with open(path("detached.raw"), "wb") as out:
+    out.write(file_order(volume, "<u2"))
+with open(path("detached.nhdr"), "w") as out:
+    out.write(nrrd_header("ushort", "little", "raw", "data file: detached.raw\n"))
+with open(path("detached.raw.gz"), "wb") as out:
+    out.write(gzip.compress(b"\0" * 16 + file_order(volume, ">i4")))
+with open(path("detached-gzip.nhdr"), "w") as out:
+    out.write(nrrd_header("int", "big", "gzip", "byte skip: 16\ndata file: detached.raw.gz\n"))
+
+
+def mha_header(element_type, msb, compressed, data_file):
+    return (f"ObjectType = Image\nNDims = 3\nBinaryData = True\n"
+            f"BinaryDataByteOrderMSB = {msb}\nCompressedData = {compressed}\n"
+            f"DimSize = {NX} {NY} {NZ}\nElementSpacing = 1 1 1\n"
+            f"ElementType = {element_type}\nElementDataFile = {data_file}\n")
+
+
+with open(path("local.mha"), "wb") as out:
+    out.write(mha_header("MET_SHORT", "False", "False", "LOCAL").encode() +
+              file_order(volume, "<i2"))
+with open(path("compressed.mha"), "wb") as out:
+    out.write(mha_header("MET_DOUBLE", "True", "True", "LOCAL").encode() +
+              zlib.compress(file_order(volume, ">f8")))
+with open(path("separate.raw"), "wb") as out:
+    out.write(file_order(volume, "<u1"))
+with open(path("separate.mhd"), "w") as out:
+    out.write(mha_header("MET_UCHAR", "False", "False", "separate.raw"))
+
+# One page per slice, row y of a page is row y of the slice.
+pages = numpy.ascontiguousarray(volume.transpose(2, 1, 0))
+tifffile.imwrite(path("uint16.tif"), pages.astype(numpy.uint16))
+tifffile.imwrite(path("float32.tif"), pages.astype(numpy.float32))
+tifffile.imwrite(path("uint8.tif"), pages.astype(numpy.uint8))
+
+
+def write_series(target, data, *, spacing=2.0, thickness=None, positions=None, series=None,
+                 slope=1.0, intercept=-1024.0, names=None, modality="CT"):
+    """A series of data[x, y, z] (stored as data - intercept), one file per slice."""
+    os.makedirs(target, exist_ok=True)
+    series = series or generate_uid()
+    study = generate_uid()
+    count = data.shape[2]
+    positions = positions if positions is not None else [k * spacing for k in range(count)]
+    order = list(range(count))
+    random.Random(count).shuffle(order)
+    for k in range(count):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
+        meta.MediaStorageSOPInstanceUID = generate_uid()
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds = Dataset()
+        ds.file_meta = meta
+        ds.is_little_endian = True
+        ds.is_implicit_VR = False
+        ds.SOPClassUID = meta.MediaStorageSOPClassUID
+        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds.StudyInstanceUID = study
+        ds.SeriesInstanceUID = series
+        ds.Modality = modality
+        # Instance numbers run against the positions: only the positions give the order.
+        ds.InstanceNumber = count - k
+        ds.ImagePositionPatient = [-10.0, 20.0, positions[k]]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.PixelSpacing = [1.0, 1.0]
+        ds.SliceThickness = thickness if thickness is not None else spacing
+        ds.Rows, ds.Columns = data.shape[1], data.shape[0]
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = "MONOCHROME2"
+        ds.BitsAllocated = 16
+        ds.BitsStored = 16
+        ds.HighBit = 15
+        ds.PixelRepresentation = 1
+        ds.RescaleSlope = slope
+        ds.RescaleIntercept = intercept
+        stored = numpy.round((data[:, :, k].T.astype(numpy.float64) - intercept) / slope)
+        ds.PixelData = stored.astype("<i2").tobytes()
+        name = names[k] if names else f"IM{order[k]:04d}.dcm"
+        ds.save_as(os.path.join(target, name), write_like_original=False)
+
+
+write_series(path("dicom"), volume)
+cases = path("dicom-cases")
+small = volume[:8, :6, :6]
+write_series(os.path.join(cases, "thickness"), small, spacing=2.0, thickness=5.0)
+write_series(os.path.join(cases, "missing"), small, positions=[0, 2, 4, 8, 10, 12],
+             names=[f"slice{k}.dcm" for k in range(6)])
+write_series(os.path.join(cases, "uneven"), small, positions=[0, 2, 4, 6.5, 8.5, 10.5],
+             names=[f"slice{k}.dcm" for k in range(6)])
+write_series(os.path.join(cases, "same-position"), small, positions=[0, 2, 4, 4, 6, 8],
+             names=[f"slice{k}.dcm" for k in range(6)])
+write_series(os.path.join(cases, "two-series"), volume[:8, :6, :6],
+             names=[f"a{k}.dcm" for k in range(6)])
+write_series(os.path.join(cases, "two-series"), volume[:8, :6, :4] + 7, spacing=3.0,
+             names=[f"b{k}.dcm" for k in range(4)], slope=0.5, intercept=-10)
+
+# Stacks that cannot be read as volumes.
+bad = path("bad-tiff")
+os.makedirs(bad, exist_ok=True)
+tifffile.imwrite(os.path.join(bad, "rgb.tif"), numpy.zeros((2, 4, 5, 3), numpy.uint8),
+                 photometric="rgb")
+tifffile.imwrite(os.path.join(bad, "mixed.tif"), numpy.zeros((4, 5), numpy.uint16))
+tifffile.imwrite(os.path.join(bad, "mixed.tif"), numpy.zeros((6, 5), numpy.uint16), append=True)
+tifffile.imwrite(os.path.join(bad, "int32.tif"), numpy.zeros((2, 4, 5), numpy.int32))

@@ -1,0 +1,82 @@
+"""Writes the starting corpus for fuzz-import: one small valid file per reader.
+
+Usage: make-import-seeds.py DIR
+
+Each seed is one byte that picks the file's name in the fuzzer (its index into the
+fuzzer's list of names), then the file.
+"""
+import gzip
+import io
+import os
+import struct
+import sys
+import zlib
+
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+NIFTI, NIFTI_GZ, NRRD, MHA, TIFF, DICOM = 0, 1, 3, 5, 7, 8
+voxels = bytes((x * 7 + y * 3 + z) % 50 for z in range(3) for y in range(4) for x in range(5))
+
+
+def seed(name, index, data):
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(bytes([index]) + data)
+
+
+def nifti(datatype, bitpix, data):
+    header = bytearray(352)
+    struct.pack_into("<i", header, 0, 348)
+    struct.pack_into("<8h", header, 40, 3, 5, 4, 3, 1, 1, 1, 1)
+    struct.pack_into("<2h", header, 70, datatype, bitpix)
+    struct.pack_into("<8f", header, 76, 1, 1, 2, 3, 1, 1, 1, 1)
+    struct.pack_into("<3f", header, 108, 352, 2.0, -1.0)
+    struct.pack_into("<2h", header, 252, 1, 1)  # qform and sform codes
+    struct.pack_into("<12f", header, 280, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0)
+    header[344:348] = b"n+1\0"
+    return bytes(header) + data
+
+
+seed("nifti-uint8", NIFTI, nifti(2, 8, voxels))
+seed("nifti-float", NIFTI, nifti(16, 32, struct.pack(f"<{len(voxels)}f", *voxels)))
+seed("nifti-gz", NIFTI_GZ, gzip.compress(nifti(2, 8, voxels)))
+nrrd = b"NRRD0004\ntype: uchar\ndimension: 3\nsizes: 5 4 3\n"
+seed("nrrd-raw", NRRD, nrrd + b"encoding: raw\nspace: RAS\n"
+     b"space directions: (1,0,0) (0,2,0) (0,0,3)\n\n" + voxels)
+seed("nrrd-gzip", NRRD, nrrd + b"encoding: gzip\n\n" + gzip.compress(voxels))
+mha = b"NDims = 3\nDimSize = 5 4 3\nElementSpacing = 1 2 3\nTransformMatrix = 1 0 0 0 1 0 0 0 1\n"
+seed("mha-raw", MHA, mha + b"ElementType = MET_UCHAR\nElementDataFile = LOCAL\n" + voxels)
+seed("mha-zlib", MHA, mha + b"CompressedData = True\nElementType = MET_UCHAR\n"
+     b"ElementDataFile = LOCAL\n" + zlib.compress(voxels))
+try:
+    import numpy
+    import tifffile
+    stack = io.BytesIO()
+    tifffile.imwrite(stack, numpy.frombuffer(voxels, numpy.uint8).reshape(3, 4, 5), imagej=True,
+                     metadata={"spacing": 2.5})
+    seed("tiff", TIFF, stack.getvalue())
+except ImportError:
+    pass
+try:
+    import pydicom
+    from pydicom.dataset import Dataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+    ds = Dataset()
+    ds.file_meta = FileMetaDataset()
+    ds.file_meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
+    ds.file_meta.MediaStorageSOPInstanceUID = generate_uid()
+    ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.SeriesInstanceUID = generate_uid()
+    ds.Modality = "CT"
+    ds.ImagePositionPatient = [0, 0, 0]
+    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    ds.PixelSpacing = [1, 1]
+    ds.Rows, ds.Columns = 4, 5
+    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+    ds.PixelData = voxels[:20]
+    dicom = io.BytesIO()
+    ds.save_as(dicom, write_like_original=False)
+    seed("dicom", DICOM, dicom.getvalue())
+except ImportError:
+    pass
