@@ -236,6 +236,9 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // The steps of every open before the load: default frame, no spectrum, the
+    // exposure to be chosen again, the exposure rule without steps.
+    void PrepareOpen() noexcept;
     // Reads `slabs` z-slabs of the volume from slab `firstSlab` on, x fastest.
     using SlabReader = std::function<void(float* voxels, int firstSlab, int slabs)>;
 
