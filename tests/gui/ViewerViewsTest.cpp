@@ -20,15 +20,6 @@ std::vector<std::uint8_t> ImageBytes(const CSpectrumRenderer& renderer) {
     return {renderer.m_image.get(), renderer.m_image.get() + renderer.m_image.size()};
 }
 
-void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& expected) {
-    for (const auto member : {&CSpectrumRenderer::m_xEnd, &CSpectrumRenderer::m_yEnd,
-                              &CSpectrumRenderer::m_zEnd, &CSpectrumRenderer::m_eye}) {
-        EXPECT_EQ((actual.*member).x, (expected.*member).x);
-        EXPECT_EQ((actual.*member).y, (expected.*member).y);
-        EXPECT_EQ((actual.*member).z, (expected.*member).z);
-    }
-}
-
 // A second renderer on the same file, opened as File Open does.
 struct Expected {
     CSpectrumRenderer renderer;
