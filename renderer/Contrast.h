@@ -37,7 +37,10 @@ inline std::uint8_t WindowedGrey(float real, float minimum, float scale) noexcep
     float grey = (real - minimum) * scale;
     grey = grey > 0.0f ? grey : 0.0f; // also catches NaN
     grey = grey < 255.0f ? grey : 255.0f;
-    return static_cast<std::uint8_t>(grey + 0.5f);
+    // Halves round up. Adding 0.5 before truncating would also round up the float just
+    // below one half; the fraction of a value in 0..255 is exact.
+    const auto level = static_cast<int>(grey);
+    return static_cast<std::uint8_t>(level + (grey - static_cast<float>(level) >= 0.5f ? 1 : 0));
 }
 
 // Throws std::invalid_argument unless both ends are finite and minimum < maximum.

@@ -67,6 +67,10 @@ TEST(WindowedGreyTest, MapsTheWindowLinearlyOntoTheGreyLevels) {
     for (const auto& c : cases) {
         EXPECT_EQ(WindowedGrey(c.real, window.minimum, WindowScale(window)), c.grey) << c.real;
     }
+    // Just below one half rounds down, one half up.
+    EXPECT_EQ(WindowedGrey(std::nextafter(0.5f, 0.0f), 0.0f, 1.0f), 0);
+    EXPECT_EQ(WindowedGrey(0.5f, 0.0f, 1.0f), 1);
+    EXPECT_EQ(WindowedGrey(std::nextafter(254.5f, 0.0f), 0.0f, 1.0f), 254);
 }
 
 TEST(DisplayWindowTest, RefusesWindowsWithoutWidthOrWithEndsThatAreNotNumbers) {
