@@ -31,6 +31,8 @@
 
 namespace {
 
+const QString kHighQualityKey = QStringLiteral("Settings/HighQuality");
+const QString kWideFieldKey = QStringLiteral("Settings/WideField");
 // .dat first and everything last, as ever; between them every format the import layer
 // reads, together and one by one.
 const QString kFileFilter = QStringLiteral(
@@ -79,6 +81,11 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
     RegisterViewCommands(*this);
     RegisterContrastCommands(*this);
     RegisterExportCommands(*this);
+    Router().SetHandler(
+        ID_VIEW_HIGH_QUALITY, [this] { OnViewHighQuality(); },
+        [] { return g_renderer.CurrentRenderMode() == RenderMode::Quality; });
+    Router().SetHandler(
+        ID_VIEW_WIDE_FIELD, [this] { OnViewWideField(); }, [] { return g_renderer.WideField(); });
     Router().SetHandler(ID_FILE_OPEN_FOLDER, [this] { OnFileOpenFolder(); });
 }
 
@@ -120,6 +127,52 @@ void COrvaneApp::ConfigureRenderer() {
     const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
     g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
     g_renderer.SetWisdomPath(DefaultWisdomPath());
+    // A change of mode reads the volume again, in whatever format it came.
+    g_renderer.SetSourceOpener(OpenVolumeSource);
+    // Before any volume is loaded, so these only choose how the first one is prepared.
+    g_renderer.SetRenderMode(settings.value(kHighQualityKey, false).toBool() ? RenderMode::Quality
+                                                                             : RenderMode::Fast);
+    g_renderer.SetWideField(settings.value(kWideFieldKey, false).toBool());
+}
+
+void COrvaneApp::OnViewHighQuality() {
+    const bool quality = g_renderer.CurrentRenderMode() != RenderMode::Quality;
+    QSettings().setValue(kHighQualityKey, quality);
+    ChangeRendering(
+        quality
+            ? QCoreApplication::translate("COrvaneApp", "Transforming for High Quality\u2026")
+            : QCoreApplication::translate("COrvaneApp", "Transforming for fast rendering\u2026"),
+        [quality] { g_renderer.SetRenderMode(quality ? RenderMode::Quality : RenderMode::Fast); });
+}
+
+void COrvaneApp::OnViewWideField() {
+    const bool wide = !g_renderer.WideField();
+    QSettings().setValue(kWideFieldKey, wide);
+    ChangeRendering(QString(), [wide] { g_renderer.SetWideField(wide); });
+}
+
+void COrvaneApp::ChangeRendering(const QString& status, const std::function<void()>& change) {
+    QString failure;
+    {
+        CWaitCursor wait;
+        const CStatusMessage message(status.isEmpty() ? nullptr : Frame(), status);
+        try {
+            change();
+        } catch (const VolumeLoadError& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    Router().UpdateActions();
+    if (View() != nullptr) {
+        View()->Invalidate();
+    }
+    if (!failure.isEmpty()) {
+        g_noVolume = true;
+        if (Document() != nullptr) {
+            Document()->OnNewDocument();
+        }
+        MessageBox(MainFrame(), failure);
+    }
 }
 
 void COrvaneApp::OnAppAbout() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class CMainFrame;
@@ -25,6 +26,10 @@ public:
 
     void OnAppAbout();
     void OnFileOpen();
+    // View > High Quality and View > Wide Field: switch the renderer, keep the choice in
+    // "Settings/HighQuality" and "Settings/WideField", and show the view again.
+    void OnViewHighQuality();
+    void OnViewWideField();
     // File, Open Folder: a folder chosen in the dialog opens as a DICOM series.
     void OnFileOpenFolder();
 
@@ -39,6 +44,9 @@ public:
     static std::optional<int> PrintInformation(const QStringList& arguments);
 
 private:
+    // Runs a change of the renderer's mode or field with `status` in the status bar;
+    // when the volume is lost on the way, says why and shows none, as a failed load does.
+    void ChangeRendering(const QString& status, const std::function<void()>& change);
     // Applies the renderer's settings: "Settings/Threads" (0, the default, is one
     // thread per core) and the file beside the settings where transform plans are kept.
     void ConfigureRenderer();

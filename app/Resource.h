@@ -61,6 +61,9 @@ struct ControlEntry {
     const char* effect;
 };
 std::span<const ControlEntry> OrvaneControls();
+// View > High Quality and View > Wide Field.
+inline constexpr CommandId ID_VIEW_HIGH_QUALITY = 32900;
+inline constexpr CommandId ID_VIEW_WIDE_FIELD = 32901;
 // File, Open Folder: a folder of DICOM images as one volume.
 inline constexpr CommandId ID_FILE_OPEN_FOLDER = 0x8001;
 

@@ -50,6 +50,9 @@ constexpr MenuItemEntry kViewMenu[] = {
     {"Botto&m\tCtrl+7", ID_VIEW_PRESET_FIRST + 5},
     {nullptr, ID_SEPARATOR},
     {"R&eadout", ID_VIEW_READOUT},
+    {nullptr, ID_SEPARATOR},
+    {"&High Quality\tQ", ID_VIEW_HIGH_QUALITY},
+    {"&Wide Field", ID_VIEW_WIDE_FIELD},
 };
 
 constexpr MenuItemEntry kImageMenu[] = {
@@ -112,6 +115,7 @@ constexpr AcceleratorEntry kAccelerators[] = {
     {Qt::CTRL | Qt::Key_Up, ID_IMAGE_BRIGHTER},
     {Qt::CTRL | Qt::Key_Down, ID_IMAGE_DARKER},
     {QKeyCombination(Qt::Key_A), ID_IMAGE_AUTO_CONTRAST},
+    {QKeyCombination(Qt::Key_Q), ID_VIEW_HIGH_QUALITY},
 };
 
 constexpr CommandId kToolBarItems[] = {
@@ -207,6 +211,10 @@ constexpr StringEntry kStrings[] = {
     {ID_IMAGE_RESET_CONTRAST, "Return to the exposure chosen when the volume was "
                               "opened\nReset Contrast"},
     {ID_HELP_CONTROLS, "List every mouse and key control\nControls"},
+    {ID_VIEW_HIGH_QUALITY,
+     "Form views without the copies of the volume that wrap in from the edges\nHigh Quality"},
+    {ID_VIEW_WIDE_FIELD, "Show a field half as wide again, so that oblique views do not wrap\nWide "
+                         "Field"},
     {0xEF00, "Change the window size"},
     {0xEF01, "Change the window position"},
     {0xEF02, "Reduce the window to an icon"},

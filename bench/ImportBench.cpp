@@ -71,7 +71,7 @@ std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-void OpenBench(benchmark::State& state, std::filesystem::path path) {
+void OpenBench(benchmark::State& state, const std::filesystem::path& path) {
     CSpectrumRenderer renderer;
     renderer.SetThreadCount(static_cast<int>(state.range(0)));
     renderer.OpenVolume(*OpenVolumeSource(path)); // plans learnt before the timing
@@ -80,7 +80,7 @@ void OpenBench(benchmark::State& state, std::filesystem::path path) {
     }
 }
 
-void ZlibBench(benchmark::State& state, std::filesystem::path path) {
+void ZlibBench(benchmark::State& state, const std::filesystem::path& path) {
     const std::vector<unsigned char> in = ReadBytes(path);
     std::vector<unsigned char> buffer(1 << 20);
     for (auto _ : state) {
@@ -99,7 +99,7 @@ void ZlibBench(benchmark::State& state, std::filesystem::path path) {
     }
 }
 
-void LibdeflateBench(benchmark::State& state, std::filesystem::path path) {
+void LibdeflateBench(benchmark::State& state, const std::filesystem::path& path) {
     const std::vector<unsigned char> in = ReadBytes(path);
     std::vector<unsigned char> out(kNiftiHeaderBytes + std::size_t{2} * kEdge * kEdge * kEdge);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
@@ -112,7 +112,7 @@ void LibdeflateBench(benchmark::State& state, std::filesystem::path path) {
     libdeflate_free_decompressor(decompressor);
 }
 
-void IsalBench(benchmark::State& state, std::filesystem::path path) {
+void IsalBench(benchmark::State& state, const std::filesystem::path& path) {
     std::vector<unsigned char> in = ReadBytes(path);
     std::vector<unsigned char> buffer(1 << 20);
     auto inflater = std::make_unique<inflate_state>();

@@ -8,7 +8,7 @@
 
 const char* const kRenderUsage =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
-    "                     [--threads N]\n"
+    "                     [--threads N] [--quality] [--wide]\n"
     "       orvane-render VOLUME --info\n"
     "\n"
     "Renders the projection of a volume as File Open shows it, then applies each --drag\n"
@@ -23,6 +23,10 @@ const char* const kRenderUsage =
     "  --drag DX,DY     one drag step; may be given many times, values may be negative\n"
     "  --threads N      threads for loading and rendering (default: one per core);\n"
     "                   the image does not depend on it\n"
+    "  --quality        form views in the quality mode: no copies of the volume\n"
+    "                   wrapping in, at a few times the cost of a view\n"
+    "  --wide           a wide field: an image of 1.5 N x 1.5 N pixels of the same\n"
+    "                   size, so that oblique views of a full cube do not wrap\n"
     "  --info           print the volume's extents, type, spacing, orientation,\n"
     "                   rescale, cube edge and memory instead of rendering it\n"
     "  --help           show this help\n"
@@ -96,6 +100,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.threads = ParseThreads(valueOf(i));
         } else if (arg.rfind("--threads=", 0) == 0) {
             options.threads = ParseThreads(arg.substr(10));
+        } else if (arg == "--quality") {
+            options.quality = true;
+        } else if (arg == "--wide") {
+            options.wide = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw std::invalid_argument("unknown option " + arg);
         } else if (options.volume.empty()) {

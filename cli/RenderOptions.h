@@ -17,6 +17,10 @@ struct RenderOptions {
     std::vector<DragStep> drags;
     // Threads for loading and rendering; 0 means one per core.
     int threads = 0;
+    // The quality mode (the desktop program's View > High Quality).
+    bool quality = false;
+    // A 1.5 N x 1.5 N image (View > Wide Field).
+    bool wide = false;
     // Print the volume's description instead of rendering it.
     bool info = false;
     bool help = false;

@@ -44,6 +44,9 @@ int Run(const RenderOptions& options) {
     }
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
+    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
+    renderer.SetWideField(options.wide);
+    renderer.SetSourceOpener(OpenVolumeSource);
     renderer.OpenVolume(*source);
     for (const DragStep& step : options.drags) {
         renderer.Turn(step.dx, step.dy);

@@ -20,7 +20,8 @@ public:
             const QString resolved = ResolveLossyFileName(files.front());
             if (resolved != files.front()) {
                 m_resolved = resolved;
-                QDialog::accept();
+                // Past QFileDialog's own check, which would refuse the lossy name.
+                QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
                 return;
             }
         }

@@ -28,9 +28,9 @@ namespace {
 std::int64_t g_maxVoxels = 65536;
 std::filesystem::path g_folder;
 
-const char* const kNames[] = {"volume.nii", "volume.nii.gz", "volume.hdr", "volume.nrrd",
-                              "volume.nhdr", "volume.mha",   "volume.mhd", "volume.tif",
-                              "volume.dcm", "volume.dat"};
+const char* const kNames[] = {"volume.nii",  "volume.nii.gz", "volume.hdr", "volume.nrrd",
+                              "volume.nhdr", "volume.mha",    "volume.mhd", "volume.tif",
+                              "volume.dcm",  "volume.dat"};
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "fuzz-import: %s\n", what.c_str());

@@ -79,7 +79,12 @@ std::vector<double> Numbers(const std::filesystem::path& path, const std::string
     for (const std::string& word : SplitWords(value)) {
         const std::optional<double> number = ParseDouble(word);
         if (!number) {
-            Refuse(path, "has a malformed " + key + " \"" + value + "\"");
+            std::string problem = "has a malformed ";
+            problem += key;
+            problem += " \"";
+            problem += value;
+            problem += "\"";
+            Refuse(path, problem);
         }
         numbers.push_back(*number);
     }

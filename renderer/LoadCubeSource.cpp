@@ -51,6 +51,14 @@ void CheckShape(const std::filesystem::path& path, const VolumeShape& shape) {
                                             kAxisNames[a]);
         }
     }
+    // The cube holds every side in voxels of the finest spacing; so many cannot be had.
+    if (LongestSideInPixels(shape.extent, shape.spacing) > kMaxSourceExtent) {
+        throw VolumeLoadError(path, QuotedFileName(path) +
+                                        " has voxel spacings too unequal to show: its longest "
+                                        "side is more than " +
+                                        FormatCount(kMaxSourceExtent) +
+                                        " of its finest voxels long");
+    }
 }
 
 // The cube edge of the volume binned to `binned` voxels of `binning` times the spacing.
@@ -62,7 +70,7 @@ int EdgeFor(const std::array<int, 3>& binned, const std::array<double, 3>& spaci
 std::int64_t LoadBytes(int edge, const std::array<int, 3>& binned,
                        const std::array<std::int64_t, 3>& source) noexcept {
     const std::int64_t binnedSlice = std::int64_t{binned[0]} * binned[1];
-    const std::int64_t chunk = 4 * 16 * binnedSlice;
+    const std::int64_t chunk = binnedSlice * 4 * 16; // 16 slabs of floats
     const std::int64_t feed = source[0] * source[1] * 4 + binnedSlice * 8;
     return VolumeMemoryBytes(edge) + chunk + feed;
 }
@@ -99,7 +107,9 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         std::array<int, 3> binned = full;
         edge = fullEdge;
         while (LoadBytes(edge, binned, shape.extent) > budget) {
-            if (m_fullResolution || edge <= 2) {
+            // Bins of the whole volume are as far as binning goes.
+            const bool single = binned[0] == 1 && binned[1] == 1 && binned[2] == 1;
+            if (m_fullResolution || single) {
                 throw VolumeLoadError(path,
                                       MemoryMessage(path, m_fullResolution ? fullEdge : edge));
             }
@@ -132,17 +142,15 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         m_dimZ = static_cast<std::int16_t>(binned[2]);
         const auto slice =
             static_cast<std::size_t>(binned[0]) * static_cast<std::size_t>(binned[1]);
+        const SlabReader readSlabs = [&](float* voxels, int firstSlab, int slabs) {
+            for (int s = 0; s < slabs; ++s) {
+                feed.Read(firstSlab + s, voxels + static_cast<std::size_t>(s) * slice);
+            }
+        };
         MakeSpectrum(
-            edge,
-            [&] {
-                FillCube([&](float* voxels, int firstSlab, int slabs) {
-                    for (int s = 0; s < slabs; ++s) {
-                        feed.Read(firstSlab + s, voxels + static_cast<std::size_t>(s) * slice);
-                    }
-                });
-            },
-            geometry.DensityFactor());
+            edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor());
         m_geometry = std::move(geometry);
+        m_volumePath = path;
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;

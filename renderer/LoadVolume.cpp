@@ -24,6 +24,7 @@
 #include <functional>
 #include <new>
 #include <utility>
+#include <vector>
 
 // The path is taken by value, as File Open hands it over.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
@@ -48,8 +49,18 @@ void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
         m_dimY = header.dimY;
         m_dimZ = header.dimZ;
         edge = std::max({PaddedEdge(m_dimX), PaddedEdge(m_dimY), PaddedEdge(m_dimZ)});
+        std::vector<std::int16_t> voxels;
+        const std::size_t slab =
+            static_cast<std::size_t>(m_dimX) * static_cast<std::size_t>(m_dimY);
         MakeSpectrum(
-            edge, [&] { FillCube(reader); }, 1.0);
+            edge, [&] { FillCube(reader); },
+            [&](float* slabs, int, int count) {
+                voxels.resize(slab * static_cast<std::size_t>(count));
+                reader.ReadVoxels(voxels.data(), voxels.size());
+                std::copy(voxels.begin(), voxels.end(), slabs);
+            },
+            1.0);
+        m_volumePath = path;
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;
@@ -59,14 +70,21 @@ void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
     }
 }
 
-void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill, double density) {
+void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill,
+                                     const SlabReader& readSlabs, double density) {
+    if (m_renderMode == RenderMode::Quality) {
+        MakeQualitySpectrum(edge, readSlabs, density);
+        return;
+    }
     m_nx = m_ny = m_nz = edge;
-    m_imageWidth = m_imageHeight = edge;
+    const int width = ImageEdge(edge, m_wideField);
+    m_imageWidth = m_imageHeight = width;
 
     // Every buffer first, so a volume too large for memory fails before any planning.
     const auto n = static_cast<std::size_t>(edge);
-    m_slice.Allocate(n * n);
-    m_image.Allocate(3 * n * n);
+    const auto w = static_cast<std::size_t>(width);
+    m_slice.Allocate(w * w);
+    m_image.Allocate(3 * w * w);
     m_spectrum.Allocate(n * n * n);
     AdviseHugePages(m_spectrum.get(), n * n * n * sizeof(Complex));
 
@@ -82,7 +100,7 @@ void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill
                             oddHalfShifts ? -scale : scale, true);
 }
 
-void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransform) {
+void CSpectrumRenderer::ImportWisdomOnce() {
     if (!m_wisdomPath.empty() && !m_wisdomRead) {
         if (const std::string problem = FftPlan::ImportWisdom(m_wisdomPath); !problem.empty()) {
             // The export below replaces the file with the plans measured now.
@@ -91,10 +109,16 @@ void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransfor
         }
         m_wisdomRead = true;
     }
+}
+
+void CSpectrumRenderer::PlanTransforms(int edge, VolumeTransform& volumeTransform) {
+    ImportWisdomOnce();
     // Measured plans: with remembered wisdom they cost nothing, and at these sizes they
     // run several times faster than estimated ones.
-    m_sliceTransform.Plan(edge, edge, m_slice.get(), PlanRigour::Measure, m_slicePlan);
+    m_sliceTransform.Plan(m_imageWidth, m_imageHeight, m_slice.get(), PlanRigour::Measure,
+                          m_slicePlan);
     m_sliceTransform.Reserve(m_pool.ThreadCount());
+    m_fastSliceWidth = m_imageWidth;
     volumeTransform.Plan(edge, PlanRigour::Measure);
     volumeTransform.Reserve(m_pool.ThreadCount());
     if (!m_wisdomPath.empty()) {

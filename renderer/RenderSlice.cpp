@@ -80,6 +80,42 @@ void WithGreyMapping(const DisplayContrast& contrast, std::int32_t exposureShift
 
 } // namespace
 
+// A wide field samples the spectrum more finely over the same frequency range; the
+// gain keeps values on the scale of the n x n image, (1/n) times the line sum.
+void CSpectrumRenderer::SampleView(const Vec3& u, const Vec3& v) {
+    const bool plain = m_geometry.IsPlain();
+    const Vec3 stepU = plain ? u : m_geometry.SpectrumStep(u);
+    const Vec3 stepV = plain ? v : m_geometry.SpectrumStep(v);
+    const float fieldRatio = static_cast<float>(m_nx) / static_cast<float>(m_imageWidth);
+    const float gain = fieldRatio * fieldRatio;
+    if (m_renderMode == RenderMode::Quality) {
+        m_qualitySpectrum.SampleHalfSlice(stepU, stepV, m_imageWidth, gain, m_halfSlice.Half(),
+                                          m_halfSlice.RowStride(), m_pool);
+    } else if (m_imageWidth == m_nx) {
+        SampleSlice(stepU, stepV, m_geometry.IsScaled(), 1.0f);
+    } else {
+        SampleSlice(Vec3{stepU.x * fieldRatio, stepU.y * fieldRatio, stepU.z * fieldRatio},
+                    Vec3{stepV.x * fieldRatio, stepV.y * fieldRatio, stepV.z * fieldRatio},
+                    m_geometry.IsScaled(), gain);
+    }
+}
+
+template <typename OnResult> void CSpectrumRenderer::TransformView(OnResult&& onResult) {
+    if (m_renderMode == RenderMode::Fast) {
+        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true, onResult);
+        return;
+    }
+    Complex* slice = m_slice.get();
+    const auto height = static_cast<std::size_t>(m_imageHeight);
+    m_halfSlice.Execute(m_pool, [&](int worker, std::size_t i, const float* values) {
+        Complex* column = slice + i * height;
+        for (std::size_t j = 0; j < height; ++j) {
+            column[j] = Complex{values[j], 0.0f};
+            onResult(worker, i, j, values[j]);
+        }
+    });
+}
+
 void CSpectrumRenderer::RenderSlice() {
     if (!HasVolume()) {
         return;
@@ -93,11 +129,7 @@ void CSpectrumRenderer::RenderSlice() {
 void CSpectrumRenderer::FormSlice() {
     const Vec3 u = UnitDirection(m_eye, m_xEnd);
     const Vec3 v = UnitDirection(m_eye, m_yEnd);
-    if (m_geometry.IsPlain()) {
-        SampleSlice(u, v, false);
-    } else {
-        SampleSlice(m_geometry.SpectrumStep(u), m_geometry.SpectrumStep(v), m_geometry.IsScaled());
-    }
+    SampleView(u, v);
     if (m_contrast.adjustOnEveryView) {
         FormAdjustedImage();
         return;
@@ -117,16 +149,14 @@ void CSpectrumRenderer::FormSlice() {
     const auto width = static_cast<std::size_t>(m_imageWidth);
     std::uint8_t* image = m_image.get();
     WithGreyMapping(m_contrast, exposureShift, [&](auto grey) {
-        m_sliceTransform.Execute(m_slice.get(), m_slicePlan, m_pool, true,
-                                 [&](int worker, std::size_t i, std::size_t j, float real) {
-                                     if (choosing) {
-                                         float& value =
-                                             brightest[static_cast<std::size_t>(worker)].value;
-                                         value = std::max(value, real);
-                                     }
-                                     std::uint8_t* pixel = image + 3 * (j * width + i);
-                                     pixel[0] = pixel[1] = pixel[2] = grey(real);
-                                 });
+        TransformView([&](int worker, std::size_t i, std::size_t j, float real) {
+            if (choosing) {
+                float& value = brightest[static_cast<std::size_t>(worker)].value;
+                value = std::max(value, real);
+            }
+            std::uint8_t* pixel = image + 3 * (j * width + i);
+            pixel[0] = pixel[1] = pixel[2] = grey(real);
+        });
     });
     if (!choosing) {
         return;
@@ -149,8 +179,7 @@ void CSpectrumRenderer::FormAdjustedImage() {
     const auto width = static_cast<std::size_t>(m_imageWidth);
     m_percentileScratch.resize(width * static_cast<std::size_t>(m_imageHeight));
     float* reals = m_percentileScratch.data();
-    m_sliceTransform.Execute(
-        m_slice.get(), m_slicePlan, m_pool, true,
+    TransformView(
         [&](int, std::size_t i, std::size_t j, float real) { reals[j * width + i] = real; });
     if (g_exposureShift == 0) {
         g_exposureShift = ChooseExposureShift(std::max(

@@ -26,6 +26,8 @@ struct SliceTarget {
     int width;
     int height;
     WorkerPool& pool;
+    // Scales every sample (a wide field's finer sampling).
+    float gain;
 };
 
 template <typename Sampler, typename Weights>
@@ -36,7 +38,7 @@ void SampleInto(const Sampler& sampler, Weights&& weights, const SliceTarget& ta
     Complex* slice = target.slice;
     auto store = [&](int i, int j, const Complex& value) {
         // The sign stands in for the centring swap before the transform.
-        const float sign = ((i + j) & 1) != 0 ? -1.0f : 1.0f;
+        const float sign = ((i + j) & 1) != 0 ? -target.gain : target.gain;
         Complex& out = slice[static_cast<std::size_t>(i) * column + static_cast<std::size_t>(j)];
         out.re = sign * value.re;
         out.im = sign * value.im;
@@ -147,7 +149,7 @@ int CSpectrumRenderer::LinearWeights(float fraction, float* weights) {
     return 2;
 }
 
-void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited) {
+void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain) {
     SamplerSetup setup;
     setup.u = u;
     setup.v = v;
@@ -163,7 +165,7 @@ void CSpectrumRenderer::SampleSlice(const Vec3& u, const Vec3& v, bool bandLimit
     setup.nz = static_cast<std::size_t>(m_nz);
     setup.spectrum = m_spectrum.get();
     auto weights = [this](float fraction, float* out) { return LinearWeights(fraction, out); };
-    SliceTarget target{m_slice.get(), m_imageWidth, m_imageHeight, m_pool};
+    SliceTarget target{m_slice.get(), m_imageWidth, m_imageHeight, m_pool, gain};
     const bool mask = IsPowerOfTwo(m_nx) && IsPowerOfTwo(m_ny) && IsPowerOfTwo(m_nz);
     if (mask && !bandLimited) {
         SampleInto(TrilinearSamplerOf<true, false>{setup}, weights, target);

@@ -57,12 +57,17 @@ void CSpectrumRenderer::ChooseExposureAgain() noexcept {
 }
 
 bool CSpectrumRenderer::HasVolume() const noexcept {
-    return m_spectrum && m_slice && m_image && m_slicePlan && m_sliceTransform.IsPlanned() &&
-           m_imageWidth > 0 && m_imageHeight > 0;
+    const bool spectrumReady =
+        m_renderMode == RenderMode::Quality
+            ? m_qualitySpectrum && m_halfSlice.IsPlanned() && m_halfSlice.Width() == m_imageWidth
+            : m_spectrum && m_slicePlan && m_sliceTransform.IsPlanned() &&
+                  m_fastSliceWidth == m_imageWidth;
+    return spectrumReady && m_slice && m_image && m_imageWidth > 0 && m_imageHeight > 0;
 }
 
 void CSpectrumRenderer::ReleaseSpectrum() noexcept {
     m_spectrum.Release();
+    m_qualitySpectrum.Release();
 }
 
 void CSpectrumRenderer::SetThreadCount(int count) {
@@ -90,6 +95,10 @@ void CSpectrumRenderer::ClearVolume() noexcept {
     m_spectrum.Release();
     m_slice.Release();
     m_image.Release();
+    m_qualitySpectrum.Release();
+    m_halfSlice.Reset();
+    m_fastSliceWidth = 0;
+    m_volumePath.clear();
     m_nx = m_ny = m_nz = 0;
     m_imageWidth = m_imageHeight = 0;
     m_dimX = m_dimY = m_dimZ = 0;

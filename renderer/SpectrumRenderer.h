@@ -3,6 +3,9 @@
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
 #include "renderer/Contrast.h"
+#include "renderer/HalfSliceTransform.h"
+#include "renderer/QualitySpectrum.h"
+#include "renderer/RenderMode.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/VolumeGeometry.h"
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -173,6 +177,30 @@ public:
     // .dat geometry when a .dat file or no volume is loaded.
     const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
 
+    // Chooses how views are formed (Fast by default). The view frame and the contrast
+    // stay; a loaded volume is read again from its file and transformed for the new mode
+    // (the old spectrum is released first, so memory never holds both), and the image
+    // is formed again. Throws VolumeLoadError as LoadVolume does; the renderer then
+    // holds no volume. The mode stays set either way.
+    void SetRenderMode(RenderMode mode);
+    RenderMode CurrentRenderMode() const noexcept { return m_renderMode; }
+    // A wide field makes the image ImageEdge(n, true) pixels square instead of n, at
+    // the same pixel size and centred on the same axis, so that an oblique view of a
+    // volume that fills its cube does not wrap around. Forms the image again. Throws
+    // VolumeLoadError when the larger image does not fit in memory; the renderer then
+    // holds no volume.
+    void SetWideField(bool wide);
+    bool WideField() const noexcept { return m_wideField; }
+    // The edge of the image for cube edge n: n, or 1.5 n rounded up to an even number
+    // for a wide field (768 for 512, 96 for 64).
+    static int ImageEdge(int n, bool wide) noexcept;
+    // How a volume is opened again for a change of mode: the import layer's opener in
+    // the programs; by default a .dat file is opened as such.
+    using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&)>;
+    void SetSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
+    // The file the volume on screen came from; empty when none is loaded.
+    const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }
+
     // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
     // when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
@@ -244,14 +272,37 @@ private:
 
     // Allocates the buffers for edge `edge`, plans, calls fill() to place the volume
     // (extents m_dimX..m_dimZ) and transforms it, scaled by density / edge^3.
-    void MakeSpectrum(int edge, const std::function<void()>& fill, double density);
+    // In the quality mode reads the volume through `readSlabs` instead.
+    void MakeSpectrum(int edge, const std::function<void()>& fill, const SlabReader& readSlabs,
+                      double density);
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(VolumeFileReader& reader);
     void FillCube(const SlabReader& readSlabs);
     template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
-    void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited);
+    void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain);
     void FormSlice();
     void FormAdjustedImage();
+    // Samples the slice of the view (u, v) in the current mode and field.
+    void SampleView(const Vec3& u, const Vec3& v);
+    // Transforms the sampled slice into m_slice, calling onResult(worker, i, j, real)
+    // for every pixel as it is stored.
+    template <typename OnResult> void TransformView(OnResult&& onResult);
+    void ImportWisdomOnce();
+    // The quality mode's load: reads the volume (extents m_dimX..m_dimZ) through
+    // `readSlabs` into the quality spectrum of cube edge `edge`, scaled by density.
+    void MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density);
+    // Sizes the image and the slice for the current field and plans the current mode's
+    // slice transform for it, where that is not done yet. Throws std::bad_alloc.
+    void PrepareImage();
+
+    RenderMode m_renderMode = RenderMode::Fast;
+    bool m_wideField = false;
+    std::filesystem::path m_volumePath;
+    SourceOpener m_sourceOpener;
+    QualitySpectrum m_qualitySpectrum;
+    HalfSliceTransform m_halfSlice;
+    // The width the fast slice transform was planned for.
+    int m_fastSliceWidth = 0;
 
     WorkerPool m_pool;
     SliceTransform m_sliceTransform;

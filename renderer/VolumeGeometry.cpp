@@ -49,15 +49,21 @@ double PixelSize(const std::array<double, 3>& spacing) noexcept {
     return std::min({spacing[0], spacing[1], spacing[2]});
 }
 
-int PhysicalEdge(const std::array<std::int64_t, 3>& extent,
-                 const std::array<double, 3>& spacing) noexcept {
+std::int64_t LongestSideInPixels(const std::array<std::int64_t, 3>& extent,
+                                 const std::array<double, 3>& spacing) noexcept {
     const double pixel = PixelSize(spacing);
-    std::int64_t pixels = 1;
+    double pixels = 1.0;
     for (std::size_t a = 0; a < 3; ++a) {
         // The ratio is exactly 1 on the finest axis; elsewhere a side that is a whole
         // number of pixels must not round up to one more.
         const double side = static_cast<double>(extent[a]) * (spacing[a] / pixel);
-        pixels = std::max(pixels, static_cast<std::int64_t>(std::ceil(side * (1.0 - 1e-12))));
+        pixels = std::max(pixels, std::ceil(side * (1.0 - 1e-12)));
     }
-    return SmoothEvenEdge(pixels);
+    // Beyond any edge the memory could hold; saturated before the conversion.
+    return static_cast<std::int64_t>(std::min(pixels, 4e18));
+}
+
+int PhysicalEdge(const std::array<std::int64_t, 3>& extent,
+                 const std::array<double, 3>& spacing) noexcept {
+    return SmoothEvenEdge(LongestSideInPixels(extent, spacing));
 }

@@ -67,10 +67,14 @@ std::optional<Placement> FrontalPlacement(const VolumeShape& shape);
 // periodic copies beside it; coarser ones would waste the finest axis.
 double PixelSize(const std::array<double, 3>& spacing) noexcept;
 
+// The longest physical side of `extent` voxels of `spacing`, in pixels of PixelSize,
+// rounded up; the largest extent when the spacings are equal. Requires spacings > 0.
+std::int64_t LongestSideInPixels(const std::array<std::int64_t, 3>& extent,
+                                 const std::array<double, 3>& spacing) noexcept;
+
 // The cube edge for `extent` voxels of `spacing`: the smallest even edge with no prime
-// factor above 7 (SmoothEvenEdge) that holds the longest physical side in pixels of
-// PixelSize. The N-pixel image then spans every side of the volume, which would
-// otherwise wrap around into the picture; with equal spacings it is the edge of the
-// largest extent. Requires spacings > 0.
+// factor above 7 (SmoothEvenEdge) not below LongestSideInPixels. The N-pixel image then
+// spans every side of the volume, which would otherwise wrap around into the picture.
+// Requires spacings > 0 and LongestSideInPixels <= 2^30.
 int PhysicalEdge(const std::array<std::int64_t, 3>& extent,
                  const std::array<double, 3>& spacing) noexcept;

@@ -38,10 +38,11 @@ run() {
     local target="$1" log="$2" time="$3"
     shift 3
     local code=0
-    "$build/fuzz/$target" "$@" \
+    # The target's own arguments last, so that its limits win over these defaults.
+    "$build/fuzz/$target" \
         -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
-        "${fork[@]}" >"$log" 2>&1 || code=$?
+        "${fork[@]}" "$@" >"$log" 2>&1 || code=$?
     # The last progress line (DONE in one process, the merged count with -fork) and totals.
     echo "$target:"
     grep -E '^#[0-9]+([[:space:]]+DONE|: cov:)' "$log" | tail -n 1 || true
@@ -56,8 +57,14 @@ run() {
 
 run fuzz-load-volume "$build/fuzz.log" "$volume_seconds" \
     -max_edge="$max_edge" -max_len="$max_len" "$build/corpus" "$build/seeds"
+# GDCM sizes (and zero-fills) an element's value at the length the element declares
+# before reading it, up to 4 GiB from a file of a few hundred bytes, and then gives the
+# file up when the bytes are not there. That transient cost is the library's; the
+# limits leave room for one such value, so what the fuzzer still reports is memory that
+# grows or stays.
 run fuzz-import "$build/fuzz-import.log" "$import_seconds" \
-    -max_voxels=65536 -max_len=65536 "$build/import-corpus" "$build/import-seeds"
+    -max_voxels=65536 -max_len=65536 -malloc_limit_mb=8192 -rss_limit_mb=6144 \
+    "$build/import-corpus" "$build/import-seeds"
 
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$build/artifacts")" ]; then
     echo "fuzz: FAILED; see $build/fuzz.log and $build/fuzz-import.log" >&2

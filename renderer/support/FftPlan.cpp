@@ -124,6 +124,22 @@ FftPlan FftPlan::Plane2D(int n0, int n1, FftDirection direction, Complex* buffer
         fftwf_plan_dft_2d(n0, n1, AsFftw(buffer), AsFftw(buffer), Sign(direction), Flags(rigour))));
 }
 
+FftPlan FftPlan::RealForwardPlane2D(int n0, int n1, Complex* buffer, PlanRigour rigour) {
+    EnsureWorkingMemory(static_cast<std::size_t>(n0) * static_cast<std::size_t>(n1 / 2 + 1));
+    std::lock_guard lock(PlannerMutex());
+    return FftPlan(Checked(fftwf_plan_dft_r2c_2d(n0, n1, reinterpret_cast<float*>(buffer),
+                                                 AsFftw(buffer), Flags(rigour))));
+}
+
+FftPlan FftPlan::RealBackwardBatch1D(int n, int howmany, Complex* in, int inDistance, float* out,
+                                     int outDistance, PlanRigour rigour) {
+    EnsureWorkingMemory(static_cast<std::size_t>(n) * static_cast<std::size_t>(howmany));
+    std::lock_guard lock(PlannerMutex());
+    return FftPlan(
+        Checked(fftwf_plan_many_dft_c2r(1, &n, howmany, AsFftw(in), nullptr, 1, inDistance, out,
+                                        nullptr, 1, outDistance, Flags(rigour))));
+}
+
 std::string FftPlan::ImportWisdom(const std::filesystem::path& path) {
     const WisdomFileContents file = ReadWisdomFile(path);
     if (!file.exists || !file.problem.empty()) {
@@ -159,6 +175,14 @@ void FftPlan::ExportWisdom(const std::filesystem::path& path) {
 
 void FftPlan::Execute(Complex* buffer) const {
     fftwf_execute_dft(m_plan, AsFftw(buffer), AsFftw(buffer));
+}
+
+void FftPlan::ExecuteRealForward(Complex* buffer) const {
+    fftwf_execute_dft_r2c(m_plan, reinterpret_cast<float*>(buffer), AsFftw(buffer));
+}
+
+void FftPlan::ExecuteRealBackward(Complex* in, float* out) const {
+    fftwf_execute_dft_c2r(m_plan, AsFftw(in), out);
 }
 
 void FftPlan::Reset() noexcept {

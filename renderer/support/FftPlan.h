@@ -41,6 +41,19 @@ public:
     static FftPlan Batch1D(int n, int howmany, int stride, int distance, FftDirection direction,
                            Complex* buffer, PlanRigour rigour);
 
+    // Plans the unnormalised forward real-to-complex 2-D transform of an n0 x n1 real
+    // array in place on `buffer`: real rows padded to n1 / 2 + 1 complex elements, which
+    // receive the non-negative half of the last axis' frequencies. Measuring overwrites
+    // `buffer`. Throws std::bad_alloc.
+    static FftPlan RealForwardPlane2D(int n0, int n1, Complex* buffer, PlanRigour rigour);
+
+    // Plans `howmany` unnormalised backward complex-to-real 1-D transforms of length n,
+    // out of place: transform t reads n / 2 + 1 elements from in + t * inDistance and
+    // writes n floats to out + t * outDistance; it destroys its input. Measuring
+    // overwrites both buffers. Throws std::bad_alloc.
+    static FftPlan RealBackwardBatch1D(int n, int howmany, Complex* in, int inDistance, float* out,
+                                       int outDistance, PlanRigour rigour);
+
     // Plans one unnormalised 2-D transform of an n0 x n1 row-major array in place on
     // `buffer`. Measuring overwrites `buffer`. Throws std::bad_alloc.
     static FftPlan Plane2D(int n0, int n1, FftDirection direction, Complex* buffer,
@@ -59,6 +72,11 @@ public:
     // layout and the same 16-byte alignment as the buffer the plan was made on. Safe to
     // call from several threads at once, each on its own buffer.
     void Execute(Complex* buffer) const;
+
+    // Runs a RealForwardPlane2D plan in place on `buffer` (same size and alignment).
+    void ExecuteRealForward(Complex* buffer) const;
+    // Runs a RealBackwardBatch1D plan from `in` to `out` (same layout and alignment).
+    void ExecuteRealBackward(Complex* in, float* out) const;
 
     // Destroys the plan; the object then holds none.
     void Reset() noexcept;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,63 @@ TEST(RenderToolTest, WritesTheViewersImageAndSliceTopRowFirst) {
                           renderer.m_image[3 * (static_cast<std::size_t>(imageRow) * n + column)]);
                 ASSERT_EQ(raw[at],
                           renderer.m_slice[static_cast<std::size_t>(column) * n + imageRow].re);
+            }
+        }
+    }
+}
+
+// --quality and --wide, before or after the volume, give the renderer's image in that
+// mode and field, at the field's size.
+TEST(RenderToolTest, QualityAndWideOptionsAnywhereOnTheLine) {
+    TempDir dir;
+    const auto volume = WriteVolume(dir / "lumpy.dat", 20, 12, 9, Lumpy);
+    const std::string png = (dir / "out.png").string();
+    const std::string raw = (dir / "out.f32").string();
+    const struct {
+        std::vector<std::string> args;
+        bool quality;
+        bool wide;
+    } cases[] = {
+        {{"--quality", volume.string(), "-o", png, "--raw", raw}, true, false},
+        {{volume.string(), "-o", png, "--raw", raw, "--wide"}, false, true},
+        {{"--wide", volume.string(), "--drag", "25,-10", "-o", png, "--quality", "--raw", raw},
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = RunTool(dir, c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+
+        CSpectrumRenderer renderer;
+        renderer.SetRenderMode(c.quality ? RenderMode::Quality : RenderMode::Fast);
+        renderer.SetWideField(c.wide);
+        RenderInProcess(renderer, volume,
+                        c.args[0] == "--wide"
+                            ? std::vector<std::pair<float, float>>{{25.0f, -10.0f}}
+                            : std::vector<std::pair<float, float>>{});
+        const int n = renderer.m_imageWidth;
+        EXPECT_EQ(n, c.wide ? 48 : 32);
+        const GreyImage image = ReadGreyPng(png);
+        ASSERT_EQ(image.width, n);
+        ASSERT_EQ(image.height, n);
+        const std::vector<float> values = ReadFloat32(raw);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(n) * n);
+        // Measured plans may differ between the processes in the last bits.
+        float largest = 0.0f;
+        for (std::size_t p = 0; p < renderer.m_slice.size(); ++p) {
+            largest = std::max(largest, std::abs(renderer.m_slice[p].re));
+        }
+        for (int row = 0; row < n; ++row) {
+            const int imageRow = n - 1 - row;
+            for (int column = 0; column < n; ++column) {
+                const std::size_t at = static_cast<std::size_t>(row) * n + column;
+                const int grey =
+                    renderer.m_image[3 * (static_cast<std::size_t>(imageRow) * n + column)];
+                ASSERT_LE(std::abs(image.rows[at] - grey), 1) << row << ", " << column;
+                ASSERT_NEAR(values[at],
+                            renderer.m_slice[static_cast<std::size_t>(column) * n + imageRow].re,
+                            1e-5f * largest);
             }
         }
     }

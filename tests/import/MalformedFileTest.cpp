@@ -189,8 +189,8 @@ TEST_P(MalformedFileTest, IsRefusedByNameAndLosesNothing) {
     renderer.SetThreadCount(2);
     renderer.OpenVolume(*OpenVolumeSource(TestVolumes() / "reference.dat"));
     ASSERT_TRUE(renderer.HasVolume());
-    const auto pixels =
-        static_cast<std::size_t>(3 * renderer.m_imageWidth * renderer.m_imageHeight);
+    const std::size_t pixels = std::size_t{3} * static_cast<std::size_t>(renderer.m_imageWidth) *
+                               static_cast<std::size_t>(renderer.m_imageHeight);
     const std::vector<std::uint8_t> before(renderer.m_image.get(), renderer.m_image.get() + pixels);
     try {
         const std::unique_ptr<CubeSource> source = OpenVolumeSource(path);

@@ -161,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadShapeCase{"HugeExtent", ShapeOf(4, 4, 40000), "impossible extent 40000 along z"},
         BadShapeCase{"NegativeExtent", ShapeOf(-3, 4, 4), "impossible extent -3 along x"},
         BadShapeCase{"ZeroSpacing", ShapeOf(4, 4, 4, 1.0, 0.0, 1.0), "impossible voxel spacing"},
-        BadShapeCase{"NaNSpacing", ShapeOf(4, 4, 4, kNaN, 1.0, 1.0), "impossible voxel spacing"}),
+        BadShapeCase{"NaNSpacing", ShapeOf(4, 4, 4, kNaN, 1.0, 1.0), "impossible voxel spacing"},
+        BadShapeCase{"UnequalSpacings", ShapeOf(400, 4, 4, 1.0, 1e-3, 1.0),
+                     "voxel spacings too unequal to show"}),
     [](const testing::TestParamInfo<BadShapeCase>& param) {
         return std::string(param.param.name);
     });

@@ -123,7 +123,9 @@ FloatVoxelFunction CaseVoxels(const AnisotropicCase& c) {
         const int file[3] = {x, y, z};
         double mm[3];
         for (int a = 0; a < 3; ++a) {
-            mm[a] = (file[a] + (c.edge - c.extent[a]) / 2 - c.edge / 2) * c.spacing[a];
+            // Whole cells: the load's padding offset and the centre cell are integers.
+            const int cell = file[a] + (c.edge - c.extent[a]) / 2 - c.edge / 2;
+            mm[a] = cell * c.spacing[a];
         }
         return static_cast<float>(ScaledBlob(mm[0], mm[1], mm[2], side));
     };
@@ -143,8 +145,11 @@ std::vector<float> ResampledCase(const AnisotropicCase& c) {
                 int t[3];
                 double f[3];
                 for (int a = 0; a < 3; ++a) {
-                    const double file = (cell[a] - c.edge / 2) * pixel / c.spacing[a] + c.edge / 2 -
-                                        (c.edge - c.extent[a]) / 2;
+                    const int fromCentre = cell[a] - c.edge / 2;
+                    const int firstCell = (c.edge - c.extent[a]) / 2;
+                    const int centre = c.edge / 2;
+                    const double file =
+                        fromCentre * pixel / c.spacing[a] + static_cast<double>(centre - firstCell);
                     t[a] = static_cast<int>(std::floor(file));
                     f[a] = file - t[a];
                 }

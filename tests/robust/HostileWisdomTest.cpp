@@ -90,6 +90,7 @@ ChildResult Render(const std::filesystem::path& volume, const std::filesystem::p
                                                "--raw",
                                                raw.string()};
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& arg : argv) {
             args.push_back(const_cast<char*>(arg.c_str()));
         }
@@ -254,8 +255,9 @@ TEST_F(HostileWisdomTest, TheSamePlansInAnotherOrderAreNotWrittenAgain) {
     }
     ASSERT_GT(lines.size(), 1u);
     std::string reversed = s_good.substr(0, body);
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        reversed += *it;
+    std::reverse(lines.begin(), lines.end());
+    for (const std::string& line : lines) {
+        reversed += line;
     }
     reversed += ")\n";
     WriteText(wisdom, reversed);

@@ -5,6 +5,7 @@
 
 #include "renderer/support/AlignedArray.h"
 #include "renderer/support/FftPlan.h"
+#include "renderer/support/WorkerPool.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/support/ChildProcess.h"
@@ -252,6 +253,50 @@ INSTANTIATE_TEST_SUITE_P(Threads, ExecutionShortageTest, ::testing::Values(1, 4,
                          [](const ::testing::TestParamInfo<int>& param) {
                              return param.param == 0 ? std::string("OnePerCore")
                                                      : std::to_string(param.param) + "Threads";
+                         });
+
+// The reason the band above is safe, shape by shape: once planned, running a plan
+// on several workers at once needs no memory at all. Every edge the loader may pick,
+// even and odd, with the plane and column plans of the load and the row plan of a
+// render; the limit leaves almost nothing beyond what is in use.
+class PlanExecutionTest : public MemoryLimitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlanExecutionTest, AllocatesNothingOnAnyWorker) {
+    const int n = GetParam();
+    const ChildResult child = RunInChild([n] {
+        constexpr int kWorkers = 4;
+        const auto plane = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+        std::vector<AlignedArray<Complex>> buffers(kWorkers);
+        for (AlignedArray<Complex>& buffer : buffers) {
+            buffer.Allocate(std::max<std::size_t>(plane, 32 * static_cast<std::size_t>(n)));
+            std::fill_n(buffer.get(), buffer.size(), Complex{1.0f, 0.0f});
+        }
+        Complex* first = buffers[0].get();
+        const FftPlan plans[] = {
+            FftPlan::Plane2D(n, n, FftDirection::Forward, first, PlanRigour::Measure),
+            FftPlan::Batch1D(n, 32, 32, 1, FftDirection::Forward, first, PlanRigour::Measure),
+            FftPlan::Batch1D(n, 8, 1, n, FftDirection::Backward, first, PlanRigour::Measure),
+            FftPlan::Batch1D(n, 8, 8, 1, FftDirection::Backward, first, PlanRigour::Measure),
+        };
+        WorkerPool pool;
+        pool.SetThreadCount(kWorkers);
+        pool.ForEach(kWorkers, [](std::size_t, int) {}); // the threads exist from here on
+        LimitAddressSpace(AddressSpaceInUse() + 256 * kKiB);
+        for (const FftPlan& plan : plans) {
+            pool.ForEach(std::size_t{2} * kWorkers,
+                         [&](std::size_t, int worker) { plan.Execute(buffers[worker].get()); });
+        }
+        std::printf("ran\n");
+        return 0;
+    });
+    ASSERT_TRUE(child.exited) << Describe(child);
+    EXPECT_EQ(child.out, "ran\n") << Describe(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, PlanExecutionTest,
+                         ::testing::Values(96, 160, 243, 256, 343, 375, 500, 512),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "Edge" + std::to_string(param.param);
                          });
 
 // The same band for the plans alone, at sizes where FFTW's working memory is large

@@ -1,0 +1,102 @@
+// Changing the render mode or the field of a loaded volume. The view frame and the
+// contrast stay as they are. A new mode needs a new spectrum: the volume is opened
+// again from its file and loaded for that mode, the old spectrum released first so
+// that a switch never needs more memory than a load.
+
+#include "renderer/SpectrumRenderer.h"
+
+#include "renderer/CubeSource.h"
+#include "renderer/DatCubeSource.h"
+#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
+#include "renderer/VolumeMemory.h"
+
+#include <new>
+
+int CSpectrumRenderer::ImageEdge(int n, bool wide) noexcept {
+    return wide ? (3 * n + 3) / 4 * 2 : n;
+}
+
+void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
+    if (mode == m_renderMode) {
+        return;
+    }
+    m_renderMode = mode;
+    if (m_volumePath.empty()) {
+        return;
+    }
+    const std::filesystem::path path = m_volumePath;
+    try {
+        ReleaseSpectrum();
+        const std::unique_ptr<CubeSource> source =
+            m_sourceOpener ? m_sourceOpener(path) : std::make_unique<DatCubeSource>(path);
+        if (auto* dat = dynamic_cast<DatCubeSource*>(source.get())) {
+            LoadVolume(dat->Reader());
+        } else {
+            LoadVolume(*source);
+        }
+    } catch (...) {
+        // Whatever the opener threw: the old spectrum is gone, so is the volume.
+        ClearVolume();
+        throw;
+    }
+    RenderSlice();
+}
+
+void CSpectrumRenderer::SetWideField(bool wide) {
+    if (wide == m_wideField) {
+        return;
+    }
+    m_wideField = wide;
+    if (m_volumePath.empty()) {
+        return;
+    }
+    try {
+        PrepareImage();
+    } catch (const std::bad_alloc&) {
+        const std::filesystem::path path = m_volumePath;
+        const int edge = m_nx;
+        ClearVolume();
+        throw VolumeLoadError(path, MemoryMessage(path, edge));
+    }
+    RenderSlice();
+}
+
+void CSpectrumRenderer::PrepareImage() {
+    const int width = ImageEdge(m_nx, m_wideField);
+    if (width != m_imageWidth || !m_slice || !m_image) {
+        const auto w = static_cast<std::size_t>(width);
+        m_imageWidth = m_imageHeight = 0;
+        m_slice.Allocate(w * w);
+        m_image.Allocate(3 * w * w);
+        m_imageWidth = m_imageHeight = width;
+    }
+    if (m_renderMode == RenderMode::Fast) {
+        if (m_fastSliceWidth != width) {
+            ImportWisdomOnce();
+            m_fastSliceWidth = 0;
+            m_sliceTransform.Plan(width, width, m_slice.get(), PlanRigour::Measure, m_slicePlan);
+            m_sliceTransform.Reserve(m_pool.ThreadCount());
+            m_fastSliceWidth = width;
+        }
+    } else if (!m_halfSlice.IsPlanned() || m_halfSlice.Width() != width) {
+        ImportWisdomOnce();
+        m_halfSlice.Plan(width, m_pool.ThreadCount());
+    }
+}
+
+void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density) {
+    m_nx = m_ny = m_nz = edge;
+    PrepareImage();
+    int nextSlab = 0;
+    m_qualitySpectrum.Load(
+        edge, {m_dimX, m_dimY, m_dimZ},
+        [&](float* slabs, int count) {
+            readSlabs(slabs, nextSlab, count);
+            nextSlab += count;
+        },
+        m_pool, density);
+    if (!m_wisdomPath.empty()) {
+        FftPlan::ExportWisdom(m_wisdomPath);
+    }
+}
