@@ -127,6 +127,10 @@ void COrvaneApp::ConfigureRenderer() {
     const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
     g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
     g_renderer.SetWisdomPath(DefaultWisdomPath());
+    g_renderer.SetCtConversion(
+        settings.value(QStringLiteral("Settings/CtConversion"), false).toBool());
+    g_renderer.SetFullResolution(
+        settings.value(QStringLiteral("Settings/FullResolution"), false).toBool());
     // A change of mode reads the volume again, in whatever format it came.
     g_renderer.SetSourceOpener(OpenVolumeSource);
     // Before any volume is loaded, so these only choose how the first one is prepared.
@@ -259,6 +263,11 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         Document()->SetPathName(shownPath);
     }
     AddToRecentFileList(shownPath);
+    // What of the file was left out or binned stays in the status bar until the next
+    // message.
+    if (!g_renderer.Geometry().note.empty() && Frame() != nullptr) {
+        Frame()->SetMessageText(QString::fromStdString(g_renderer.Geometry().note));
+    }
     return true;
 }
 

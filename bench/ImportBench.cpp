@@ -6,6 +6,7 @@
 #include "bench/ImportBench.h"
 
 #include "bench/PeakMemory.h"
+#include "bench/PrintRatio.h"
 #include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 
@@ -130,14 +131,6 @@ void IsalBench(benchmark::State& state, const std::filesystem::path& path) {
         }
         benchmark::DoNotOptimize(inflater->total_out);
     }
-}
-
-void PrintRatio(const char* label, double numerator, double denominator, const char* target) {
-    if (numerator <= 0.0 || denominator <= 0.0) {
-        std::printf("  %-68s   (not measured)\n", label);
-        return;
-    }
-    std::printf("  %-68s %8.2f   target %s\n", label, numerator / denominator, target);
 }
 
 } // namespace

@@ -55,3 +55,13 @@ std::int64_t PeakMemoryOfOpen(const std::filesystem::path& volume, int threads,
         [&](CSpectrumRenderer& renderer) { renderer.OpenVolume(*OpenVolumeSource(volume)); },
         threads, wisdom);
 }
+
+std::int64_t PeakMemoryOfQualityLoad(const std::filesystem::path& volume, int threads,
+                                     const std::filesystem::path& wisdom) {
+    return PeakMemoryOf(
+        [&](CSpectrumRenderer& renderer) {
+            renderer.SetRenderMode(RenderMode::Quality);
+            renderer.LoadVolume(volume);
+        },
+        threads, wisdom);
+}

@@ -12,3 +12,7 @@ std::int64_t PeakMemoryOfLoad(const std::filesystem::path& volume, int threads,
 // OpenVolume).
 std::int64_t PeakMemoryOfOpen(const std::filesystem::path& volume, int threads,
                               const std::filesystem::path& wisdom);
+
+// The same for a load in the quality mode.
+std::int64_t PeakMemoryOfQualityLoad(const std::filesystem::path& volume, int threads,
+                                     const std::filesystem::path& wisdom);

@@ -10,6 +10,8 @@
 #include "bench/GeometryBench.h"
 #include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
+#include "bench/PrintRatio.h"
+#include "bench/QualityBench.h"
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
 #include "renderer/SliceTransform.h"
@@ -363,14 +365,6 @@ void Register() {
     }
 }
 
-void PrintRatio(const char* label, double numerator, double denominator, const char* target) {
-    if (numerator <= 0.0 || denominator <= 0.0) {
-        std::printf("  %-68s   (not measured)\n", label);
-        return;
-    }
-    std::printf("  %-68s %8.2f   target %s\n", label, numerator / denominator, target);
-}
-
 void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
     auto m = [&r](const std::string& name) { return r.Median(name); };
     std::printf("\nRatios of medians (this run, %d threads = all):\n", g_allThreads);
@@ -469,14 +463,18 @@ int main(int argc, char** argv) {
         PeakMemoryOfLoad(volumes.Volume(512), g_allThreads, volumes.WisdomPath());
     ImportBench import(volumes);
     import.MeasurePeaks(g_allThreads);
+    QualityBench quality(volumes);
+    quality.MeasurePeaks(g_allThreads);
 
     fftwf_init_threads();
     benchmark::Initialize(&argc, argv);
     Register();
     import.Register(g_allThreads);
+    quality.Register(g_allThreads);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
+    quality.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
 });
 benchmark::Shutdown();

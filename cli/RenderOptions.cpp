@@ -8,7 +8,7 @@
 
 const char* const kRenderUsage =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
-    "                     [--threads N] [--quality] [--wide]\n"
+    "                     [--threads N] [--quality] [--wide] [--ct] [--full-resolution]\n"
     "       orvane-render VOLUME --info\n"
     "\n"
     "Renders the projection of a volume as File Open shows it, then applies each --drag\n"
@@ -27,6 +27,10 @@ const char* const kRenderUsage =
     "                   wrapping in, at a few times the cost of a view\n"
     "  --wide           a wide field: an image of 1.5 N x 1.5 N pixels of the same\n"
     "                   size, so that oblique views of a full cube do not wrap\n"
+    "  --ct             convert Hounsfield units to attenuation relative to water\n"
+    "                   (air 0, water 1000) for every format; CT series always are\n"
+    "  --full-resolution  refuse a volume too large for the memory, with what it\n"
+    "                   needs, instead of binning it to fit\n"
     "  --info           print the volume's extents, type, spacing, orientation,\n"
     "                   rescale, cube edge and memory instead of rendering it\n"
     "  --help           show this help\n"
@@ -88,6 +92,10 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (arg == "--info") {
             options.info = true;
+        } else if (arg == "--ct") {
+            options.ctConversion = true;
+        } else if (arg == "--full-resolution") {
+            options.fullResolution = true;
         } else if (arg == "-o" || arg == "--output") {
             options.pngOut = valueOf(i);
         } else if (arg == "--raw") {

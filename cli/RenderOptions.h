@@ -23,6 +23,10 @@ struct RenderOptions {
     bool wide = false;
     // Print the volume's description instead of rendering it.
     bool info = false;
+    // Hounsfield units to attenuation for every format, not only CT (--ct).
+    bool ctConversion = false;
+    // Refuse a volume that does not fit instead of binning it (--full-resolution).
+    bool fullResolution = false;
     bool help = false;
     bool version = false;
 };

@@ -1,6 +1,5 @@
 #include "cli/VolumeInfo.h"
 
-#include "renderer/CubeEdge.h"
 #include "renderer/DatCubeSource.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeMemory.h"
@@ -23,20 +22,9 @@ std::string Vector(double x, double y, double z) {
     return "(" + Number(x) + ", " + Number(y) + ", " + Number(z) + ")";
 }
 
-// The renderer's rules: a power-of-two cube for .dat, else the smallest even edge with no
-// prime factor above 7 (before any binning for memory).
-int CubeEdge(const CubeSource& source) {
-    const std::array<std::int64_t, 3>& extent = source.Shape().extent;
-    const std::int64_t largest = std::max({extent[0], extent[1], extent[2]});
-    if (dynamic_cast<const DatCubeSource*>(&source) != nullptr) {
-        return PaddedEdge(static_cast<int>(largest));
-    }
-    return largest <= (std::int64_t{1} << 30) ? SmoothEvenEdge(largest) : 0;
-}
-
 } // namespace
 
-std::string DescribeVolume(const CubeSource& source) {
+std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& renderer) {
     const VolumeShape& shape = source.Shape();
     std::ostringstream out;
     out << "file: " << QuotedFileName(source.Path()) << "\n";
@@ -66,11 +54,30 @@ std::string DescribeVolume(const CubeSource& source) {
     if (!shape.note.empty()) {
         out << "note: " << shape.note << "\n";
     }
-    const int edge = CubeEdge(source);
-    const std::int64_t mib = (VolumeMemoryBytes(edge) + (1 << 20) - 1) >> 20;
     const std::int64_t available = AvailableMemoryBytes() >> 20;
-    out << "cube edge: " << edge << "\n";
+    if (dynamic_cast<const DatCubeSource*>(&source) != nullptr) {
+        // The .dat rules: a power-of-two cube of unit voxels, loaded whole or refused.
+        const int edge = PaddedEdge(
+            static_cast<int>(std::max({shape.extent[0], shape.extent[1], shape.extent[2]})));
+        const std::int64_t mib = (VolumeMemoryBytes(edge) + (1 << 20) - 1) >> 20;
+        out << "cube edge: " << edge << "\n";
+        out << "pixel size: 1\n";
+        out << "memory: " << FormatCount(mib) << " MiB (" << FormatCount(available)
+            << " MiB available)\n";
+        return out.str();
+    }
+    const CubePlan plan = renderer.PlanCube(source);
+    const std::int64_t mib = (plan.fullBytes + (1 << 20) - 1) >> 20;
+    out << "cube edge: " << plan.fullEdge << "\n";
+    out << "pixel size: " << Number(plan.pixelSize / plan.binning) << "\n";
     out << "memory: " << FormatCount(mib) << " MiB at full resolution (" << FormatCount(available)
-        << " MiB available" << (mib > available ? "; the volume is binned to fit)" : ")") << "\n";
+        << " MiB available";
+    if (!plan.fits) {
+        out << "; too large to load";
+    } else if (plan.binning > 1) {
+        out << "; binned by " << plan.binning << " to a " << plan.edge << " cube of "
+            << Number(plan.pixelSize) << " pixels to fit";
+    }
+    out << ")\n";
     return out.str();
 }

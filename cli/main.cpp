@@ -25,8 +25,10 @@ namespace {
 
 int Run(const RenderOptions& options) {
     const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+    g_renderer.SetCtConversion(options.ctConversion);
+    g_renderer.SetFullResolution(options.fullResolution);
     if (options.info) {
-        std::cout << DescribeVolume(*source);
+        std::cout << DescribeVolume(*source, g_renderer);
         return 0;
     }
     CSpectrumRenderer& renderer = g_renderer;

@@ -10,6 +10,7 @@
 
 #include "import/DicomSeriesSource.h"
 
+#include "import/DicomPreamble.h"
 #include "import/HeaderText.h"
 #include "import/VoxelType.h"
 #include "renderer/VolumeFile.h"
@@ -40,6 +41,8 @@ const gdcm::Tag kFrames(0x0028, 0x0008);
 const gdcm::Tag kSamples(0x0028, 0x0002);
 const gdcm::Tag kBitsAllocated(0x0028, 0x0100);
 const gdcm::Tag kPixelRepresentation(0x0028, 0x0103);
+const gdcm::Tag kBitsStored(0x0028, 0x0101);
+const gdcm::Tag kHighBit(0x0028, 0x0102);
 
 using Vector = std::array<double, 3>;
 
@@ -90,9 +93,18 @@ public:
     void ReadSlice(std::int64_t z, float* voxels) override {
         const Slice& slice = m_slices[static_cast<std::size_t>(z)];
         const std::filesystem::path file(slice.file);
+        if (!HasWellFormedDicomPreamble(file)) {
+            Refuse(file, "cannot be read as a DICOM image");
+        }
         gdcm::ImageReader reader;
         reader.SetFileName(slice.file.c_str());
-        if (!reader.Read()) {
+        bool read = false;
+        try {
+            read = reader.Read();
+        } catch (const std::exception&) {
+            read = false; // said below, with the file's name
+        }
+        if (!read) {
             Refuse(file, "cannot be read as a DICOM image");
         }
         const gdcm::Image& image = reader.GetImage();
@@ -139,7 +151,13 @@ public:
             Refuse(file, "has pixels that are not one grey value each");
         }
         m_bytes.resize(bytes);
-        if (!image.GetBuffer(reinterpret_cast<char*>(m_bytes.data()))) {
+        bool decoded = false;
+        try {
+            decoded = image.GetBuffer(reinterpret_cast<char*>(m_bytes.data()));
+        } catch (const std::exception&) {
+            decoded = false; // said below, with the file's name
+        }
+        if (!decoded) {
             Refuse(file, "has pixel data that cannot be decoded");
         }
         const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
@@ -190,18 +208,23 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     directory.Load(folder.string(), false);
     gdcm::Directory::FilenamesType files;
     for (const std::string& name : directory.GetFilenames()) {
-        // Named pipes and devices would block or never end.
-        if (std::filesystem::is_regular_file(name, error)) {
+        // Named pipes and devices would block or never end, and GDCM must only see files
+        // whose meta group it can parse.
+        if (std::filesystem::is_regular_file(name, error) && HasWellFormedDicomPreamble(name)) {
             files.push_back(name);
         }
     }
     gdcm::Scanner scanner;
-    for (const gdcm::Tag& tag :
-         {kSeriesUid, kPosition, kOrientation, kRows, kColumns, kPixelSpacing, kModality, kSlope,
-          kIntercept, kFrames, kSamples, kBitsAllocated, kPixelRepresentation}) {
+    for (const gdcm::Tag& tag : {kSeriesUid, kPosition, kOrientation, kRows, kColumns,
+                                 kPixelSpacing, kModality, kSlope, kIntercept, kFrames, kSamples,
+                                 kBitsAllocated, kPixelRepresentation, kBitsStored, kHighBit}) {
         scanner.AddTag(tag);
     }
-    scanner.Scan(files);
+    try {
+        scanner.Scan(files);
+    } catch (const std::exception&) {
+        Refuse(path, "cannot be read as a DICOM series");
+    }
 
     // The series: the file's own, or the folder's largest.
     std::map<std::string, std::vector<std::string>> series;
@@ -260,6 +283,27 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
                 ParseInteger(Text(scanner.GetValue(name, kFrames)));
             frames && *frames > 1) {
             Refuse(file, "holds several frames, which is not supported");
+        }
+        // GDCM asserts on a pixel format it does not expect: only plain grey pixels pass.
+        const std::int64_t samples =
+            ParseInteger(Text(scanner.GetValue(name, kSamples))).value_or(1);
+        if (samples != 1) {
+            Refuse(file, "has " + std::to_string(samples) +
+                             " samples per pixel (only grey images can be read)");
+        }
+        const std::optional<std::int64_t> allocated =
+            ParseInteger(Text(scanner.GetValue(name, kBitsAllocated)));
+        const std::int64_t stored =
+            ParseInteger(Text(scanner.GetValue(name, kBitsStored))).value_or(allocated.value_or(0));
+        const std::int64_t highBit =
+            ParseInteger(Text(scanner.GetValue(name, kHighBit))).value_or(stored - 1);
+        const std::int64_t representation =
+            ParseInteger(Text(scanner.GetValue(name, kPixelRepresentation))).value_or(0);
+        if (!allocated ||
+            (*allocated != 8 && *allocated != 16 && *allocated != 32 && *allocated != 64) ||
+            stored < 1 || stored > *allocated || highBit < stored - 1 || highBit >= *allocated ||
+            (representation != 0 && representation != 1)) {
+            Refuse(file, "has a pixel format that cannot be read");
         }
         const std::vector<double> position = Values(scanner.GetValue(name, kPosition));
         if (position.size() != 3) {

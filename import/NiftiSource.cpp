@@ -18,6 +18,7 @@
 
 #include <nifti2_io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -92,8 +93,69 @@ int HeaderVersion(const std::string& start) {
     return 0;
 }
 
+template <typename T> T HeaderValue(const std::string& start, std::size_t at, bool swap) {
+    T value{};
+    std::memcpy(&value, start.data() + at, sizeof value);
+    if (swap) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&value);
+        std::reverse(bytes, bytes + sizeof value);
+    }
+    return value;
+}
+
+// The checks nifticlib would make itself, made first: it reports those failures on
+// stderr at any debug level, and our message says it all. Decides the byte order as
+// nifticlib does, by dim[0] (a header without dimensions is refused).
+void CheckRawHeader(const std::filesystem::path& path, const std::string& start, int version) {
+    // nifticlib takes the version from a magic of the form "n+V" or "niV" and cannot
+    // handle one that disagrees with the header's size.
+    const std::size_t magicAt = version == 1 ? 344 : 4;
+    const char* magic = start.data() + magicAt;
+    const bool niftiMagic = magic[0] == 'n' && (magic[1] == 'i' || magic[1] == '+') &&
+                            magic[2] >= '1' && magic[2] <= '9' && magic[3] == '\0';
+    if ((niftiMagic && magic[2] - '0' != version) || (version == 2 && !niftiMagic)) {
+        throw VolumeLoadError(path, QuotedFileName(path) + " is not a NIfTI file");
+    }
+    const std::size_t dimAt = version == 1 ? 40 : 16;
+    const std::size_t typeAt = version == 1 ? 70 : 12;
+    const auto dims = [&](bool swap) {
+        return version == 1 ? std::int64_t{HeaderValue<std::int16_t>(start, dimAt, swap)}
+                            : HeaderValue<std::int64_t>(start, dimAt, swap);
+    };
+    bool swap = false;
+    if (dims(false) != 0) {
+        swap = !(dims(false) >= 1 && dims(false) <= 7);
+        if (swap && !(dims(true) >= 1 && dims(true) <= 7)) {
+            throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible number of " +
+                                            "dimensions " + std::to_string(dims(false)));
+        }
+    } else {
+        throw VolumeLoadError(path, QuotedFileName(path) + " has no dimensions");
+    }
+    const std::int64_t used = dims(swap);
+    for (std::size_t axis = 1; axis <= static_cast<std::size_t>(used); ++axis) {
+        const std::size_t at = dimAt + axis * (version == 1 ? 2 : 8);
+        const std::int64_t extent = version == 1
+                                        ? std::int64_t{HeaderValue<std::int16_t>(start, at, swap)}
+                                        : HeaderValue<std::int64_t>(start, at, swap);
+        if (extent < 1) {
+            throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible extent " +
+                                            std::to_string(extent) + " along axis " +
+                                            std::to_string(axis));
+        }
+    }
+    const int datatype = HeaderValue<std::int16_t>(start, typeAt, swap);
+    if (!VoxelTypeOf(datatype)) {
+        throw VolumeLoadError(path,
+                              QuotedFileName(path) + " holds voxels of type " +
+                                  nifti_datatype_string(datatype) +
+                                  ", which cannot be shown (only scalar integers and floats)");
+    }
+}
+
 NiftiImage ReadHeader(const std::filesystem::path& headerFile, const std::string& start,
                       int version) {
+    CheckRawHeader(headerFile, start, version);
     // nifticlib reports on stderr at its default level; our own message says it all.
     nifti_set_debug_level(0);
     nifti_image* image = nullptr;

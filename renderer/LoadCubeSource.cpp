@@ -89,34 +89,50 @@ std::string JoinNotes(const std::string& first, const std::string& second) {
 
 } // namespace
 
+CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
+    const std::filesystem::path& path = source.Path();
+    const VolumeShape& shape = source.Shape();
+    CheckShape(path, shape);
+
+    // The volume on screen is released before the new one is allocated.
+    const std::int64_t budget =
+        m_memoryBudget > 0 ? m_memoryBudget
+                           : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
+    CubePlan plan;
+    plan.extent = SliceFeed::BinnedExtent(shape.extent, 1);
+    plan.edge = plan.fullEdge = EdgeFor(plan.extent, shape.spacing);
+    plan.fullBytes = VolumeMemoryBytes(plan.fullEdge);
+    while (LoadBytes(plan.edge, plan.extent, shape.extent) > budget) {
+        if (m_fullResolution) {
+            plan.fits = false;
+            break;
+        }
+        // Bins of the whole volume are as far as binning goes.
+        if (plan.extent[0] == 1 && plan.extent[1] == 1 && plan.extent[2] == 1) {
+            plan.fits = false;
+            break;
+        }
+        ++plan.binning;
+        plan.extent = SliceFeed::BinnedExtent(shape.extent, plan.binning);
+        plan.edge = EdgeFor(plan.extent, shape.spacing);
+    }
+    plan.pixelSize = PixelSize(shape.spacing) * plan.binning;
+    return plan;
+}
+
 void CSpectrumRenderer::LoadVolume(CubeSource& source) {
     const std::filesystem::path path = source.Path();
     int edge = 0;
     try {
         const VolumeShape& shape = source.Shape();
-        CheckShape(path, shape);
-
-        // The volume on screen is released before the new one is allocated.
-        const std::int64_t budget =
-            m_memoryBudget > 0
-                ? m_memoryBudget
-                : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
-        const std::array<int, 3> full = SliceFeed::BinnedExtent(shape.extent, 1);
-        const int fullEdge = EdgeFor(full, shape.spacing);
-        int binning = 1;
-        std::array<int, 3> binned = full;
-        edge = fullEdge;
-        while (LoadBytes(edge, binned, shape.extent) > budget) {
-            // Bins of the whole volume are as far as binning goes.
-            const bool single = binned[0] == 1 && binned[1] == 1 && binned[2] == 1;
-            if (m_fullResolution || single) {
-                throw VolumeLoadError(path,
-                                      MemoryMessage(path, m_fullResolution ? fullEdge : edge));
-            }
-            ++binning;
-            binned = SliceFeed::BinnedExtent(shape.extent, binning);
-            edge = EdgeFor(binned, shape.spacing);
+        const CubePlan plan = PlanCube(source);
+        edge = plan.edge;
+        if (!plan.fits) {
+            throw VolumeLoadError(path, MemoryMessage(path, edge));
         }
+        const int binning = plan.binning;
+        const int fullEdge = plan.fullEdge;
+        const std::array<int, 3>& binned = plan.extent;
 
         VolumeGeometry geometry;
         for (std::size_t a = 0; a < 3; ++a) {

@@ -204,37 +204,53 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
             const float below = std::floor(q);
             const int first = static_cast<int>(below) - kTapsBelow;
             m_weights.Get(q - below, w[axis]);
+            // One remainder per axis; the taps after the first step on and wrap at m.
+            int cell = Wrap(first, m);
             for (int k = 0; k < kQualityTaps; ++k) {
-                const int cell = Wrap(first + k, m);
+                if (k > 0 && ++cell == m) {
+                    cell = 0;
+                }
                 if (axis == 0) {
                     mirroredX[k] = cell > m / 2;
                     cellX[k] = static_cast<std::size_t>(mirroredX[k] ? m - cell : cell);
                 } else {
                     const std::size_t stride = axis == 1 ? rowLength : planeStride;
                     plus[axis - 1][k] = static_cast<std::size_t>(cell) * stride;
-                    minus[axis - 1][k] = static_cast<std::size_t>(Wrap(-cell, m)) * stride;
+                    minus[axis - 1][k] =
+                        static_cast<std::size_t>(cell == 0 ? 0 : m - cell) * stride;
                 }
             }
+        }
+        // Along x first, then weighted by y and z. Away from x frequency 0 no tap is
+        // mirrored, and the x taps are four neighbouring cells.
+        bool anyMirrored = false;
+        for (const bool mirrored : mirroredX) {
+            anyMirrored = anyMirrored || mirrored;
         }
         float re = 0.0f;
         float im = 0.0f;
         for (int c = 0; c < kQualityTaps; ++c) {
             for (int b = 0; b < kQualityTaps; ++b) {
-                const float wzy = w[2][c] * w[1][b];
-                const Complex* direct = cube + plus[1][c] + plus[0][b];
-                const Complex* mirror = cube + minus[1][c] + minus[0][b];
-                for (int a = 0; a < kQualityTaps; ++a) {
-                    const float weight = wzy * w[0][a];
-                    if (mirroredX[a]) {
-                        const Complex& value = mirror[cellX[a]];
-                        re += weight * value.re;
-                        im -= weight * value.im;
-                    } else {
-                        const Complex& value = direct[cellX[a]];
-                        re += weight * value.re;
-                        im += weight * value.im;
+                float rowRe = 0.0f;
+                float rowIm = 0.0f;
+                if (!anyMirrored) {
+                    const Complex* row = cube + plus[1][c] + plus[0][b] + cellX[0];
+                    for (int a = 0; a < kQualityTaps; ++a) {
+                        rowRe += w[0][a] * row[a].re;
+                        rowIm += w[0][a] * row[a].im;
+                    }
+                } else {
+                    const Complex* direct = cube + plus[1][c] + plus[0][b];
+                    const Complex* mirror = cube + minus[1][c] + minus[0][b];
+                    for (int a = 0; a < kQualityTaps; ++a) {
+                        const Complex& value = mirroredX[a] ? mirror[cellX[a]] : direct[cellX[a]];
+                        rowRe += w[0][a] * value.re;
+                        rowIm += w[0][a] * (mirroredX[a] ? -value.im : value.im);
                     }
                 }
+                const float wzy = w[2][c] * w[1][b];
+                re += wzy * rowRe;
+                im += wzy * rowIm;
             }
         }
         return std::complex<float>(re, im);

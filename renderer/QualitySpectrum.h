@@ -56,7 +56,7 @@ public:
                          std::size_t rowStride, WorkerPool& pool) const;
 
 private:
-    std::size_t RowLength() const noexcept { return static_cast<std::size_t>(m_m / 2 + 1); }
+    std::size_t RowLength() const noexcept { return static_cast<std::size_t>(m_m) / 2 + 1; }
     void Plan(WorkerPool& pool);
     void FillAndTransformSlices(const float* slices, int firstZ, int count,
                                 const std::array<int, 3>& extent, WorkerPool& pool);

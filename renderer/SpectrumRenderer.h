@@ -13,6 +13,7 @@
 #include "renderer/ViewPreset.h"
 #include "util/Vec3.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,21 @@
 
 class CubeSource;
 class VolumeFileReader;
+
+// How a CubeSource volume will be loaded, decided from its shape and the memory alone.
+struct CubePlan {
+    // Voxels after binning by `binning`, the cube's edge and the image's pixel size.
+    std::array<int, 3> extent{};
+    int binning = 1;
+    int edge = 0;
+    double pixelSize = 1.0;
+    // The edge and the memory at full resolution.
+    int fullEdge = 0;
+    std::int64_t fullBytes = 0;
+    // False when the volume cannot be loaded in the memory there is (full resolution
+    // asked for, or even a single voxel does not fit); `edge` is then the one refused.
+    bool fits = true;
+};
 class VolumeTransform;
 
 // The renderer's pipeline, stage by stage, and the files that hold each stage:
@@ -47,6 +63,13 @@ class VolumeTransform;
 //                     Exposure.*           the exposure rule and the grey value
 //                     Contrast.*           display windows; RendererContrast.cpp applies them
 //   image -> screen   RendererDraw.cpp     the image and the frame drawn with OpenGL
+//
+//   The quality mode (RenderMode.h) takes its own path from cube to image:
+//                     QualitySpectrum.*    the roll-off divided out, the padded half
+//                                          spectrum, and its four-tap slice sampling
+//                     QualityKernel.*      the kernel, its transform and the padding
+//                     HalfSliceTransform.* the Hermitian half slice back to the image
+//                     RenderModeSwitch.cpp changing mode or field with a volume loaded
 //
 //   SpectrumRenderer.cpp   the renderer's own state: open, turn, threads, wisdom
 //   PlainReference.cpp     the shifts and transforms written plainly: the definitions
@@ -85,6 +108,10 @@ public:
     // both rules choose the same edge. Throws VolumeLoadError (the source's path and a
     // message); the renderer then holds no volume. The view frame is not touched.
     void LoadVolume(CubeSource& source);
+    // What LoadVolume(source) would do with the renderer's settings and the memory
+    // available now, without reading a voxel. Throws VolumeLoadError for an impossible
+    // shape (extents, spacings), as LoadVolume does.
+    CubePlan PlanCube(const CubeSource& source) const;
     // File Open's steps in order: the default view frame, the old spectrum released, the
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
@@ -166,10 +193,12 @@ public:
     // With full resolution, a CubeSource volume that does not fit in memory is refused
     // with the memory it needs instead of being binned. Off by default.
     void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
+    bool FullResolution() const noexcept { return m_fullResolution; }
     // Converts every CubeSource volume from Hounsfield units to attenuation relative to
     // water in thousandths, max(0, HU + 1000) (air 0, water 1000), not only those whose
     // modality is CT. Off by default.
     void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
+    bool CtConversion() const noexcept { return m_ctConversion; }
     // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
     // what the system has available at each load.
     void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }

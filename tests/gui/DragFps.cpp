@@ -1,8 +1,9 @@
 // Frames per second of a 100-step right-button drag in the real window, for the
 // record: run it under tests/gui/run-gui-test.sh. Sizes are the arguments
-// (default 256 512).
+// (default 256 512); --quality among them measures the quality mode.
 #include "app/MainFrame.h"
 #include "app/OrvaneApp.h"
+#include "renderer/SpectrumRenderer.h"
 #include "view/OrvaneView.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,7 +50,7 @@ bool WriteBall(const QString& path, int edge) {
     return file.error() == QFileDevice::NoError;
 }
 
-bool Measure(int edge, const QString& folder) {
+bool Measure(int edge, const QString& folder, bool quality) {
     const QString path = folder + QStringLiteral("/ball-%1.dat").arg(edge);
     if (!WriteBall(path, edge)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -59,6 +61,7 @@ bool Measure(int edge, const QString& folder) {
     if (!app.InitInstance()) {
         return false;
     }
+    g_renderer.SetRenderMode(quality ? RenderMode::Quality : RenderMode::Fast);
     COrvaneView* view = app.View();
     if (!QTest::qWaitFor([view] { return view->PresentedFrames() > 0; }, kTimeoutMs)) {
         return false;
@@ -90,8 +93,8 @@ bool Measure(int edge, const QString& folder) {
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     QTest::mouseRelease(view, Qt::RightButton, {}, point);
-    std::printf("N=%d: load %.2f s; %d drag steps in %.2f s = %.1f frames/s\n", edge, loadSeconds,
-                kSteps, seconds, kSteps / seconds);
+    std::printf("N=%d%s: load %.2f s; %d drag steps in %.2f s = %.1f frames/s\n", edge,
+                quality ? " (quality)" : "", loadSeconds, kSteps, seconds, kSteps / seconds);
     std::fflush(stdout);
     app.MainFrame()->close();
     return true;
@@ -102,15 +105,20 @@ bool Measure(int edge, const QString& folder) {
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     std::vector<int> edges;
+    bool quality = false;
     for (int i = 1; i < argc; ++i) {
-        edges.push_back(std::atoi(argv[i]));
+        if (std::string(argv[i]) == "--quality") {
+            quality = true;
+        } else {
+            edges.push_back(std::atoi(argv[i]));
+        }
     }
     if (edges.empty()) {
         edges = {256, 512};
     }
     QTemporaryDir folder;
     for (const int edge : edges) {
-        if (!Measure(edge, folder.path())) {
+        if (!Measure(edge, folder.path(), quality)) {
             std::fprintf(stderr, "N=%d: measurement failed\n", edge);
             return 1;
         }

@@ -75,6 +75,16 @@ Bytes Gzip(const Bytes& data) {
 }
 
 // Without its last `count` bytes.
+// The preamble, "DICM" and `elements` as they stand.
+Bytes DicomFile(const Bytes& elements) {
+    Bytes bytes(128, 0);
+    for (const char c : {'D', 'I', 'C', 'M'}) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    bytes.insert(bytes.end(), elements.begin(), elements.end());
+    return bytes;
+}
+
 Bytes CutEnd(Bytes bytes, std::size_t count) {
     bytes.resize(bytes.size() - count);
     return bytes;
@@ -171,6 +181,15 @@ const MalformedCase kCases[] = {
      "floats can be read)"},
     {"DicomNotAnImage", "noise.dcm", File("noise.dcm", Bytes(300, 7)), false,
      "\"noise.dcm\" is not a DICOM image with a position"},
+    // (0002,0001) OB claiming 2 GiB: GDCM would size the value before reading it.
+    {"DicomLengthBeyondTheFile", "long.dcm",
+     File("long.dcm",
+          DicomFile({0x02, 0x00, 0x01, 0x00, 'O', 'B', 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 1})),
+     false, "\"long.dcm\" is not a DICOM image with a position"},
+    // A meta element without its VR, which GDCM reads by an assertion.
+    {"DicomMetaWithoutVr", "novr.dcm",
+     File("novr.dcm", DicomFile({0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0, 0, 0, 0})),
+     false, "\"novr.dcm\" is not a DICOM image with a position"},
     {"DicomMissingSlice", "series", Copy("dicom-cases/missing", "series"), false,
      "\"series\" is missing a slice of its series between \"slice2.dcm\" and \"slice3.dcm\" (4 mm "
      "apart where the others are 2 mm)"},

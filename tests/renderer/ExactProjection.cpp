@@ -81,10 +81,11 @@ std::vector<double> ExactProjection(const VoxelVolume& volume, const Vec3& u, co
     }
     // Pixel (i, j) at offset (i - w/2, j - w/2): two passes of the inverse DFT.
     std::vector<C> twiddle(static_cast<std::size_t>(w) * w);
+    const int centre = w / 2;
     for (int p = 0; p < w; ++p)
         for (int a = 0; a < w; ++a)
             twiddle[static_cast<std::size_t>(p) * w + a] =
-                std::polar(1.0, 2 * kPi * signedIndex(a) * (p - w / 2) / static_cast<double>(w));
+                std::polar(1.0, 2 * kPi * signedIndex(a) * (p - centre) / static_cast<double>(w));
     std::vector<C> half(static_cast<std::size_t>(w) * w);
     for (int a = 0; a < w; ++a)
         for (int j = 0; j < w; ++j) {

@@ -20,10 +20,12 @@ struct VoxelVolume {
 
     VoxelVolume(int x, int y, int z, VoxelFunction function);
     double At(int x, int y, int z) const;
+    // Where voxel 0 of an axis of `extent` voxels lies from the cube's centre voxel.
+    int CentreOffset(int extent) const { return (n - extent) / 2 - n / 2; }
     // The voxel's offset from the cube's centre voxel along each axis.
-    double OffsetX(int x) const { return x + (n - dimX) / 2 - n / 2; }
-    double OffsetY(int y) const { return y + (n - dimY) / 2 - n / 2; }
-    double OffsetZ(int z) const { return z + (n - dimZ) / 2 - n / 2; }
+    double OffsetX(int x) const { return x + CentreOffset(dimX); }
+    double OffsetY(int y) const { return y + CentreOffset(dimY); }
+    double OffsetZ(int z) const { return z + CentreOffset(dimZ); }
     double Sum() const;
 };
 

@@ -52,14 +52,15 @@ std::vector<double> RenderedImage(const CSpectrumRenderer& renderer) {
 // Pixels within two pixels of a non-zero voxel's projection, modulo the image.
 std::vector<bool> ObjectMask(const VoxelVolume& volume, const Vec3& u, const Vec3& v, int width) {
     std::vector<bool> inside(static_cast<std::size_t>(width) * width, false);
+    const int centre = width / 2;
     for (int z = 0; z < volume.dimZ; ++z)
         for (int y = 0; y < volume.dimY; ++y)
             for (int x = 0; x < volume.dimX; ++x) {
                 if (volume.At(x, y, z) == 0.0)
                     continue;
                 const double ox = volume.OffsetX(x), oy = volume.OffsetY(y), oz = volume.OffsetZ(z);
-                const double pi = width / 2 + ox * u.x + oy * u.y + oz * u.z;
-                const double pj = width / 2 + ox * v.x + oy * v.y + oz * v.z;
+                const double pi = centre + ox * u.x + oy * u.y + oz * u.z;
+                const double pj = centre + ox * v.x + oy * v.y + oz * v.z;
                 for (int di = -2; di <= 2; ++di)
                     for (int dj = -2; dj <= 2; ++dj) {
                         const int i = static_cast<int>(std::lround(pi)) + di;
@@ -241,8 +242,9 @@ TEST_P(QualitySingleVoxelTest, PeakAndCentroidLieWhereTheGeometrySays) {
     const Vec3 v = rendering.V();
     const int width = renderer.m_imageWidth;
     const double ox = volume.OffsetX(c.x), oy = volume.OffsetY(c.y), oz = volume.OffsetZ(c.z);
-    const double expectedI = width / 2 + ox * u.x + oy * u.y + oz * u.z;
-    const double expectedJ = width / 2 + ox * v.x + oy * v.y + oz * v.z;
+    const int centre = width / 2;
+    const double expectedI = centre + ox * u.x + oy * u.y + oz * u.z;
+    const double expectedJ = centre + ox * v.x + oy * v.y + oz * v.z;
 
     // The image is periodic: a voxel that projects beyond it wraps in.
     auto periodicDistance = [width](double a, double b) {

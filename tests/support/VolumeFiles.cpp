@@ -116,3 +116,22 @@ const std::vector<MalformedVolume>& MalformedVolumes() {
 void PrintTo(const MalformedVolume& volume, std::ostream* os) {
     *os << volume.label;
 }
+
+std::filesystem::path WriteMetaImage(const std::filesystem::path& path, int dimX, int dimY,
+                                     int dimZ, const std::string& spacing,
+                                     const VoxelFunction& voxel) {
+    const std::string header = "ObjectType = Image\nNDims = 3\nDimSize = " + std::to_string(dimX) +
+                               " " + std::to_string(dimY) + " " + std::to_string(dimZ) +
+                               "\nElementType = MET_SHORT\nElementSpacing = " + spacing +
+                               "\nElementByteOrderMSB = False\nElementDataFile = LOCAL\n";
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    for (int z = 0; z < dimZ; ++z) {
+        for (int y = 0; y < dimY; ++y) {
+            for (int x = 0; x < dimX; ++x) {
+                PutInt16(bytes, voxel(x, y, z));
+            }
+        }
+    }
+    WriteBytes(path, bytes);
+    return path;
+}

@@ -36,6 +36,12 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 std::filesystem::path WriteVolume(const std::filesystem::path& path, int dimX, int dimY, int dimZ,
                                   const VoxelFunction& voxel);
 
+// Writes a MetaImage (.mha) of little-endian int16 voxels, x fastest, with `spacing` as
+// the ElementSpacing line gives it ("0.5 0.5 2"), and returns its path.
+std::filesystem::path WriteMetaImage(const std::filesystem::path& path, int dimX, int dimY,
+                                     int dimZ, const std::string& spacing,
+                                     const VoxelFunction& voxel);
+
 // A .dat file that the loader refuses, and why. Every layer that opens files (the
 // renderer, orvane-render, the window) runs the same table.
 struct MalformedVolume {

@@ -1,0 +1,189 @@
+#include "import/DicomPreamble.h"
+
+#include "import/DataStream.h"
+#include "renderer/VolumeLoadError.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The meta group and the elements before the pixels are small; 256 KiB hold them.
+constexpr std::size_t kMostMetaBytes = std::size_t{1} << 18;
+
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+bool IsKnownVr(const char* vr) {
+    static const char* const kVrs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL",
+                                       "IS", "LO", "LT", "OB", "OD", "OF", "OL", "OV", "OW",
+                                       "PN", "SH", "SL", "SQ", "SS", "ST", "SV", "TM", "UC",
+                                       "UI", "UL", "UN", "UR", "US", "UT", "UV"};
+    for (const char* known : kVrs) {
+        if (std::memcmp(vr, known, 2) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasLongLength(const char* vr) {
+    static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                        "SV", "UC", "UN", "UR", "UT", "UV"};
+    for (const char* known : kLong) {
+        if (std::memcmp(vr, known, 2) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
+    std::string bytes;
+    std::uint64_t fileSize = 0;
+    try {
+        bytes = ReadFileStart(file, kMostMetaBytes, DataCoding::Raw);
+        fileSize = std::filesystem::file_size(file);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (bytes.size() < 132 || bytes.compare(128, 4, "DICM") != 0) {
+        return false;
+    }
+    std::string transferSyntax;
+    std::size_t at = 132;
+    std::int64_t previous = -1;
+    std::size_t groupEnd = 0; // where the group length says the group ends, if it says
+    while (at + 8 <= bytes.size() && Little(bytes, at, 2) == 0x0002) {
+        const std::uint32_t element = Little(bytes, at + 2, 2);
+        const char* vr = bytes.data() + at + 4;
+        // The meta group's own elements, in ascending order, and nothing else.
+        static const std::uint32_t kMetaElements[] = {0x0000, 0x0001, 0x0002, 0x0003, 0x0010,
+                                                      0x0012, 0x0013, 0x0016, 0x0017, 0x0018,
+                                                      0x0026, 0x0027, 0x0028, 0x0100, 0x0102};
+        if (std::find(std::begin(kMetaElements), std::end(kMetaElements), element) ==
+                std::end(kMetaElements) ||
+            static_cast<std::int64_t>(element) <= previous) {
+            return false;
+        }
+        previous = element;
+        if (!IsKnownVr(vr) || std::memcmp(vr, "SQ", 2) == 0) {
+            return false;
+        }
+        std::size_t length = 0;
+        if (HasLongLength(vr)) {
+            if (at + 12 > bytes.size()) {
+                return false;
+            }
+            length = Little(bytes, at + 8, 4);
+            at += 12;
+        } else {
+            length = Little(bytes, at + 6, 2);
+            at += 8;
+        }
+        if (length > bytes.size() - at) {
+            return false;
+        }
+        if (element == 0x0000) {
+            if (length != 4) {
+                return false;
+            }
+            groupEnd = at + 4 + Little(bytes, at, 4);
+        }
+        if (element == 0x0010) {
+            transferSyntax = bytes.substr(at, length);
+            while (!transferSyntax.empty() &&
+                   (transferSyntax.back() == '\0' || transferSyntax.back() == ' ')) {
+                transferSyntax.pop_back();
+            }
+        }
+        at += length;
+    }
+    if (transferSyntax.empty() || (groupEnd != 0 && groupEnd != at)) {
+        return false;
+    }
+    // The data set's elements, as far as the bytes read reach: none may announce more
+    // bytes than the file has (GDCM would allocate them first). Only the
+    // implicit syntax and the big-endian one differ from explicit little-endian here.
+    const bool implicit = transferSyntax == "1.2.840.10008.1.2";
+    if (transferSyntax == "1.2.840.10008.1.2.2") {
+        return false;
+    }
+    // The bytes read are the whole file when it is this short; then every element must
+    // end inside it (GDCM asserts on one cut short).
+    const bool whole = bytes.size() == fileSize;
+    bool fragments = false;
+    while (at < bytes.size()) {
+        if (at + 8 > bytes.size()) {
+            if (whole) {
+                return false;
+            }
+            break;
+        }
+        const std::uint32_t group = Little(bytes, at, 2);
+        const std::uint32_t element = Little(bytes, at + 2, 2);
+        const bool pixels = group == 0x7fe0 && element == 0x0010;
+        std::uint64_t length = 0;
+        bool into = false; // the value holds elements of its own, walked in turn
+        const char* vr = bytes.data() + at + 4;
+        if (group == 0xfffe) {
+            // Items and delimiters carry no VR in either syntax.
+            length = Little(bytes, at + 4, 4);
+            at += 8;
+            into = element == 0xe000 && !fragments;
+        } else if (implicit) {
+            length = Little(bytes, at + 4, 4);
+            at += 8;
+            into = length == 0xffffffffu;
+        } else if (!IsKnownVr(vr)) {
+            return false;
+        } else if (HasLongLength(vr)) {
+            if (at + 12 > bytes.size()) {
+                if (whole) {
+                    return false;
+                }
+                break;
+            }
+            length = Little(bytes, at + 8, 4);
+            at += 12;
+            into = std::memcmp(vr, "SQ", 2) == 0;
+            if (length == 0xffffffffu && !into && !pixels) {
+                return false; // undefined lengths before the pixels belong to sequences
+            }
+        } else {
+            length = Little(bytes, at + 6, 2);
+            at += 8;
+        }
+        if (length != 0xffffffffu && length > fileSize - std::min<std::uint64_t>(fileSize, at)) {
+            return false;
+        }
+        if (fragments) {
+            // Encapsulated pixels: items of compressed bytes up to the delimiter.
+            if (group != 0xfffe || (element != 0xe000 && element != 0xe0dd) ||
+                length == 0xffffffffu) {
+                return false;
+            }
+            fragments = element == 0xe000;
+            at += static_cast<std::size_t>(length);
+            continue;
+        }
+        if (pixels && length == 0xffffffffu) {
+            fragments = true;
+            continue;
+        }
+        if (!into) {
+            at += static_cast<std::size_t>(length);
+        }
+    }
+    return true;
+}
