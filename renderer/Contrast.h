@@ -48,8 +48,8 @@ void CheckDisplayWindow(const DisplayWindow& window);
 
 // The window of the percentile rule: from the 0.5th to the 99.5th percentile of
 // `values` (linear interpolation between the closest ranks), widened to one unit about
-// its centre when the two coincide. Reorders `values`. NaNs are ignored; with no
-// other value the window is [0, 1].
+// its centre when the two coincide. May reorder `values`. NaNs are ignored; with no
+// other value the window is [0, 1]. One pass over the values unless they hold a NaN.
 DisplayWindow PercentileWindow(std::span<float> values);
 
 // The window's width changed by `steps` exposure steps about its minimum: each step
