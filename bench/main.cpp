@@ -6,6 +6,7 @@
 // on all threads; fully measured FFTW plans of the same transforms; and the
 // spectrum's own size for the load's peak memory.
 
+#include "bench/BatchRuns.h"
 #include "bench/BenchVolumes.h"
 #include "bench/GeometryBench.h"
 #include "bench/ImportBench.h"
@@ -363,6 +364,7 @@ void Register() {
                   ->Args({512, threads}),
               kRepetitions);
     }
+    RegisterBatchBenchmarks(*g_volumes);
 }
 
 void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
@@ -448,6 +450,7 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
         std::printf("  %-68s %10.1f MiB\n", "peak resident memory of a 512^3 load",
                     static_cast<double>(peakBytes) / (1 << 20));
     }
+    PrintBatchSummary(m);
 }
 
 } // namespace

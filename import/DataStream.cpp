@@ -215,7 +215,7 @@ private:
     std::uint32_t m_wrapper = ISAL_GZIP;
 };
 
-// A GzipStream decoded ahead on a thread of its own into a ring of four 2 MiB blocks,
+// A GzipStream decoded ahead on a thread of its own into a ring of four 1 MiB blocks,
 // so that inflating (single-threaded by nature) overlaps the renderer's work on the
 // slices already read. An error, or the end of the data, is handed on when the reader
 // reaches it, not before.
@@ -244,7 +244,7 @@ public:
 
 private:
     static constexpr std::size_t kBlocks = 4;
-    static constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
     struct Block {
         std::vector<std::uint8_t> bytes;

@@ -97,7 +97,8 @@ CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
     // The volume on screen is released before the new one is allocated.
     const std::int64_t budget =
         m_memoryBudget > 0 ? m_memoryBudget
-                           : AvailableMemoryBytes() + (m_spectrum ? VolumeMemoryBytes(m_nx) : 0);
+                           : AvailableMemoryBytes() +
+                                 (m_spectrum || m_qualitySpectrum ? VolumeMemoryBytes(m_nx) : 0);
     CubePlan plan;
     plan.extent = SliceFeed::BinnedExtent(shape.extent, 1);
     plan.edge = plan.fullEdge = EdgeFor(plan.extent, shape.spacing);

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     g++ clang clang-tidy clang-format libclang-rt-14-dev cmake ninja-build pkg-config
     libfftw3-dev
+    libcli11-dev libtiff-dev
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libx11-dev
     libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev

@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "app/Resource.h"
+#include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 
 #include <QAction>
@@ -41,7 +42,14 @@ TEST_F(AppTest, HighQualityAndWideFieldSwitchKeepTheFrameAndAreRemembered) {
     QAction* quality = App().Router().FindAction(ID_VIEW_HIGH_QUALITY);
     ASSERT_NE(quality, nullptr);
     EXPECT_FALSE(quality->isChecked());
+    // The volume is read again while the switch runs: what the status bar says then.
+    QString statusDuringSwitch;
+    g_renderer.SetSourceOpener([&](const std::filesystem::path& path) {
+        statusDuringSwitch = Frame().StatusBar().PaneText(0);
+        return OpenVolumeSource(path);
+    });
     PressKeys(QKeyCombination(Qt::Key_Q));
+    EXPECT_EQ(statusDuringSwitch, QStringLiteral("Transforming for High Quality\u2026"));
     ASSERT_EQ(g_renderer.CurrentRenderMode(), RenderMode::Quality);
     EXPECT_TRUE(quality->isChecked());
     EXPECT_EQ(g_exposureShift, exposure);

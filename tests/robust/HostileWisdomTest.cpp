@@ -4,6 +4,7 @@
 // with an alarm, so a hang or an abort fails its case instead of the suite.
 
 #include "renderer/SpectrumRenderer.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
@@ -23,14 +24,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "renderer/support/WorkerPool.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
 
@@ -24,14 +25,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -361,10 +361,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RenderToolCollisionTest, ::testing::ValuesIn(kCo
 TEST(RenderToolCollisionTest, NamesThatOnceSharedATemporaryAreBothWritten) {
     const OutputFolder folder;
     const ChildResult run =
-        RunRenderTool({(folder / "in.dat").string(), "-o", (folder / "x.png.part").string(),
-                       "--raw", (folder / "x.png").string()});
+        RunRenderTool({(folder / "in.dat").string(), "-o", (folder / "x.png").string(), "--raw",
+                       (folder / "x.png.part").string()});
     EXPECT_EQ(run.exitCode, 0) << Describe(run);
-    ExpectImageOfTheVolume(folder / "x.png.part", folder / "x.png");
+    ExpectImageOfTheVolume(folder / "x.png", folder / "x.png.part");
 }
 
 // ---- A failing output: every file stays as it was ----

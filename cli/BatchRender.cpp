@@ -1,0 +1,305 @@
+#include "cli/BatchRender.h"
+
+#include "OrvaneVersion.h"
+#include "cli/BackgroundJobs.h"
+#include "cli/FrameImage.h"
+#include "cli/FrameRender.h"
+#include "cli/FrameViews.h"
+#include "cli/ImageFormat.h"
+#include "cli/JsonText.h"
+#include "cli/ProgressLine.h"
+#include "cli/ViewsFile.h"
+#include "import/OpenVolumeSource.h"
+#include "output/ImageEncoders.h"
+#include "output/OutputSet.h"
+#include "output/OutputTarget.h"
+#include "output/TiffEncoder.h"
+#include "renderer/SpectrumRenderer.h"
+#include "renderer/support/WisdomLocation.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kSoftware = "orvane-render " ORVANE_VERSION_STRING;
+
+// One file of the run; its bytes are filled by an encoder thread and written by the
+// output set at the end.
+struct PlannedOutput {
+    std::filesystem::path path; // "-" for standard output
+    ImageFormat format = ImageFormat::GreyPng;
+    int frame = 0;
+    std::vector<std::uint8_t> bytes;
+    double encodeMilliseconds = 0.0;
+};
+
+// What a frame was rendered with, for its text chunk and its JSON line.
+struct FrameRecord {
+    double renderMilliseconds = 0.0;
+    DisplayContrast contrast;
+    std::int32_t exposureShift = 0; // the exponent in force, steps included
+    std::int32_t chosenExposureShift = 0;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+std::string DescribeContrast(const FrameRecord& record) {
+    std::string text;
+    if (record.contrast.windowed) {
+        text = "window " + ShortestNumber(record.contrast.window.minimum) + "," +
+               ShortestNumber(record.contrast.window.maximum);
+    } else {
+        text = "exposure shift " + std::to_string(record.exposureShift);
+        const std::int32_t brighter = record.chosenExposureShift - record.exposureShift;
+        if (brighter != 0) {
+            text += " (the first image's " + std::to_string(record.chosenExposureShift) + ", " +
+                    std::to_string(std::abs(brighter)) +
+                    (std::abs(brighter) == 1 ? " step " : " steps ") +
+                    (brighter > 0 ? "brighter)" : "darker)");
+        }
+    }
+    return record.contrast.invert ? text + ", inverted" : text;
+}
+
+std::string ContrastAsJson(const FrameRecord& record) {
+    std::string json = record.contrast.windowed
+                           ? "\"window\":[" + ShortestNumber(record.contrast.window.minimum) + "," +
+                                 ShortestNumber(record.contrast.window.maximum) + "]"
+                           : "\"exposure\":" + std::to_string(record.exposureShift);
+    return json + ",\"invert\":" + (record.contrast.invert ? "true" : "false");
+}
+
+std::string AsciiOnly(const std::string& text) {
+    std::string ascii = text;
+    std::replace_if(
+        ascii.begin(), ascii.end(),
+        [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20;
+        },
+        '?');
+    return ascii;
+}
+
+const char* FormatName(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::GreyPng:
+        return "png";
+    case ImageFormat::FloatTiff:
+        return "tiff";
+    case ImageFormat::RawFloat32:
+        break;
+    }
+    return "f32";
+}
+
+std::vector<std::uint8_t> Encode(const PlannedOutput& output, const FrameImage& image,
+                                 const std::string& source, const FrameView& view,
+                                 const FrameRecord& record) {
+    switch (output.format) {
+    case ImageFormat::GreyPng:
+        return EncodeGreyPng(image.grey, image.width, image.height,
+                             {{"Software", kSoftware},
+                              {"Source", ValidUtf8(source)},
+                              {"View", DescribeView(view)},
+                              {"Contrast", DescribeContrast(record)}});
+    case ImageFormat::FloatTiff:
+        return EncodeFloatTiff(
+            image.real, image.width, image.height,
+            AsciiOnly(source) + "; " + DescribeView(view) + "; real parts of the slice", kSoftware);
+    case ImageFormat::RawFloat32:
+        break;
+    }
+    return EncodeFloat32(image.real);
+}
+
+// The files of every frame, in frame order. A series numbers them, even a series of
+// one, so that a script finds them by the same rule whatever the count.
+std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames,
+                                       ImageFormat imageFormat) {
+    std::vector<PlannedOutput> outputs;
+    const bool series = options.turntable || options.viewsFile;
+    const auto name = [frames, series](const std::string& given, int frame) {
+        return series ? NumberedName(given, frame, frames) : std::filesystem::path(given);
+    };
+    for (int frame = 0; frame < frames; ++frame) {
+        PlannedOutput image;
+        image.path = name(options.output, frame);
+        image.format = imageFormat;
+        image.frame = frame;
+        outputs.push_back(std::move(image));
+        if (options.rawOut) {
+            PlannedOutput raw;
+            raw.path = name(*options.rawOut, frame);
+            raw.format = ImageFormat::RawFloat32;
+            raw.frame = frame;
+            outputs.push_back(std::move(raw));
+        }
+    }
+    return outputs;
+}
+
+// Encoding a PNG costs a few times a view, so a few threads keep up with the renderer
+// without taking many of its cores.
+int EncoderThreads() {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cores / 4, 1, 4);
+}
+
+void WriteToStandardOutput(const std::vector<std::uint8_t>& bytes) {
+    try {
+        WriteAll(STDOUT_FILENO, bytes);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("standard output cannot be written: " + error.code().message());
+    }
+}
+
+} // namespace
+
+void RenderBatch(const RenderOptions& options, std::ostream& json) {
+    // The volume's header first: a file that is no volume is the first thing to say.
+    const std::unique_ptr<CubeSource> volume = OpenVolumeSource(options.volume);
+    std::vector<ViewPair> lines;
+    if (options.viewsFile) {
+        lines = ReadViewsFile(*options.viewsFile, options.angles ? "yaw,pitch" : "DX,DY");
+    }
+    const std::vector<FrameView> views = PlanFrameViews(options, lines);
+    const int frames = static_cast<int>(views.size());
+    const int filesPerFrame = options.rawOut ? 2 : 1;
+    if (frames * filesPerFrame > kMaxOutputFiles) {
+        throw std::runtime_error(std::to_string(frames) + " views with --raw make " +
+                                 std::to_string(frames * filesPerFrame) + " files, more than the " +
+                                 std::to_string(kMaxOutputFiles) + " one run writes");
+    }
+
+    // The outputs are checked against each other and the inputs before anything is
+    // rendered; each is filled by its encoder and all are put in place together.
+    const std::optional<ImageFormat> imageFormat = OutputFormatOf(options.output);
+    std::vector<PlannedOutput> outputs =
+        PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
+    OutputSet files;
+    files.AddInput(options.volume);
+    if (options.viewsFile && *options.viewsFile != "-") {
+        files.AddInput(*options.viewsFile);
+    }
+    for (PlannedOutput& output : outputs) {
+        if (output.path != "-") {
+            files.Add(output.path, [&output](int fd) {
+                WriteAll(fd, output.bytes);
+                std::vector<std::uint8_t>().swap(output.bytes);
+            });
+        }
+    }
+    // After the collisions: "-o IN.dat" is first of all the volume itself.
+    if (!imageFormat) {
+        throw UsageError("-o needs a name ending in .png, .tif, .tiff or .f32, not \"" +
+                         options.output + "\"");
+    }
+
+    ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());
+    CSpectrumRenderer& renderer = g_renderer;
+    renderer.SetThreadCount(options.threads);
+    renderer.SetWisdomPath(DefaultWisdomPath());
+    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
+    renderer.SetWideField(options.wide);
+    renderer.SetSourceOpener(OpenVolumeSource);
+    renderer.SetCtConversion(options.ctConversion);
+    renderer.SetFullResolution(options.fullResolution);
+    progress.StartTicker("orvane-render: loading " +
+                         std::filesystem::path(options.volume).filename().string());
+    renderer.OpenVolume(*volume);
+    progress.StopTicker();
+    progress.Clear();
+
+    const bool exposureChosen = g_exposureShift != 0;
+    const std::int32_t chosenExposure = g_exposureShift;
+    renderer.SetInvert(options.invert);
+    if (options.window) {
+        renderer.SetDisplayWindow(*options.window);
+    }
+    if (options.exposureStep != 0) {
+        renderer.StepExposure(options.exposureStep);
+    }
+    const bool needsGrey = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
+        return o.format == ImageFormat::GreyPng;
+    });
+    const bool needsReal = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
+        return o.format != ImageFormat::GreyPng;
+    });
+    const std::string source = std::filesystem::path(options.volume).filename().string();
+
+    std::vector<FrameRecord> records(views.size());
+    {
+        const int encoders = EncoderThreads();
+        BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
+        auto nextOutput = outputs.begin();
+        for (int frame = 0; frame < frames; ++frame) {
+            const FrameView& view = views[static_cast<std::size_t>(frame)];
+            FrameRecord& record = records[static_cast<std::size_t>(frame)];
+            const auto start = std::chrono::steady_clock::now();
+            RenderFrame(renderer, view, exposureChosen);
+            if (frame == 0 && options.autoContrast) {
+                renderer.AutoContrast(); // one window for every frame, from the first
+            }
+            record.renderMilliseconds = MillisecondsSince(start);
+            record.contrast = renderer.Contrast();
+            record.chosenExposureShift = exposureChosen ? chosenExposure : g_exposureShift;
+            record.exposureShift = record.chosenExposureShift + record.contrast.exposureSteps;
+            auto image =
+                std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
+            for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
+                PlannedOutput& output = *nextOutput;
+                encoding.Submit([&output, image, &source, &view, &record] {
+                    const auto encodeStart = std::chrono::steady_clock::now();
+                    try {
+                        output.bytes = Encode(output, *image, source, view, record);
+                    } catch (const std::runtime_error& error) {
+                        throw OutputError(Quoted(output.path) +
+                                          " cannot be written: " + error.what());
+                    }
+                    output.encodeMilliseconds = MillisecondsSince(encodeStart);
+                });
+            }
+            progress.Frames(frame + 1, frames);
+        }
+        encoding.Wait();
+    }
+    progress.Clear();
+    progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
+                         (outputs.size() == 1 ? " file" : " files"));
+    files.Commit();
+    progress.StopTicker();
+    progress.Clear();
+    for (const PlannedOutput& output : outputs) {
+        if (output.path == "-") {
+            WriteToStandardOutput(output.bytes);
+        }
+    }
+    if (!options.json) {
+        return;
+    }
+    for (const PlannedOutput& output : outputs) {
+        const FrameRecord& record = records[static_cast<std::size_t>(output.frame)];
+        json << "{\"path\":" << JsonString(output.path.string()) << ",\"format\":\""
+             << FormatName(output.format) << "\",\"frame\":" << output.frame
+             << ",\"view\":" << ViewAsJson(views[static_cast<std::size_t>(output.frame)]) << ","
+             << ContrastAsJson(record)
+             << ",\"render_ms\":" << JsonMilliseconds(record.renderMilliseconds)
+             << ",\"encode_ms\":" << JsonMilliseconds(output.encodeMilliseconds) << "}\n";
+    }
+    json.flush();
+    if (!json) {
+        throw std::runtime_error("standard output cannot be written");
+    }
+}

@@ -1,0 +1,91 @@
+// orvane-render's frame series under every address-space limit from where the program
+// starts to where it has room to spare, a mebibyte apart: each run either writes all
+// its files or refuses in one line and writes none; none ends by a signal (an uncaught
+// exception, an abort inside a library). One rendering thread, so that the limits
+// probe the program's own allocations (its encoder threads, its outputs) rather than
+// the transforms' per-thread scratch. Each run is its own child process.
+
+#include "tests/support/AddressSanitizer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VolumeFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+
+std::int16_t Lumpy(int x, int y, int z) {
+    return static_cast<std::int16_t>(40 * x + 7 * y * y - 3 * z + ((x * y + z) % 5) * 90);
+}
+
+ChildResult RunUnderLimit(std::int64_t bytes, const std::vector<std::string>& args) {
+    return RunInChild([&]() {
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            return 90;
+        }
+        std::vector<std::string> words = {ORVANE_RENDER_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        return 127;
+    });
+}
+
+TEST(RenderToolLimitTest, EveryLimitGivesAllFilesOrOneLineAndNone) {
+#ifdef ORVANE_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#endif
+    TempDir dir;
+    const auto volume = WriteVolume(dir / "lumpy.dat", 40, 36, 30, Lumpy); // a 64-cube
+    const std::filesystem::path out = dir / "out";
+    int written = 0;
+    int refused = 0;
+    for (std::int64_t limit = 8 * kMiB; limit <= 100 * kMiB; limit += kMiB) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        // Below what the program and its libraries need to start (the dynamic loader,
+        // the libraries' own static set-up) nothing of ours runs.
+        const ChildResult start = RunUnderLimit(limit, {"--version"});
+        if (!start.exited || start.exitCode != 0) {
+            continue;
+        }
+        const ChildResult run =
+            RunUnderLimit(limit, {volume.string(), "-o", (out / "t.png").string(), "--raw",
+                                  (out / "t.f32").string(), "--turntable", "6", "--threads", "1"});
+        const std::string at = "under a limit of " + std::to_string(limit / kMiB) + " MiB";
+        ASSERT_TRUE(run.exited) << at << ": " << Describe(run);
+        const auto files = std::distance(std::filesystem::directory_iterator(out),
+                                         std::filesystem::directory_iterator());
+        if (run.exitCode == 0) {
+            ++written;
+            EXPECT_EQ(files, 12) << at;
+            EXPECT_EQ(run.err, "") << at;
+        } else {
+            ++refused;
+            EXPECT_EQ(run.exitCode, 1) << at << ": " << Describe(run);
+            EXPECT_EQ(run.err.rfind("orvane-render: ", 0), 0u) << at << ": " << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << at << ": " << run.err;
+            EXPECT_EQ(files, 0) << at;
+        }
+    }
+    // The sweep spans both outcomes, or it proves nothing.
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
