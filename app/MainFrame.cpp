@@ -47,5 +47,27 @@ int CMainFrame::OnCreate() {
         !m_wndStatusBar.SetIndicators(indicators, static_cast<int>(std::size(indicators)))) {
         return -1;
     }
+    m_readout = m_wndStatusBar.AddTextPane(QStringLiteral("readoutPane"));
     return 0;
+}
+
+void CMainFrame::ShowReadout(bool shown) {
+    m_readoutShown = shown;
+    if (m_readout != nullptr) {
+        m_readout->setVisible(shown);
+    }
+}
+
+bool CMainFrame::ReadoutShown() const {
+    return m_readoutShown;
+}
+
+void CMainFrame::SetReadoutText(const QString& text) {
+    if (m_readout != nullptr && m_readout->text() != text) {
+        m_readout->setText(text);
+    }
+}
+
+QString CMainFrame::ReadoutText() const {
+    return m_readout == nullptr ? QString() : m_readout->text();
 }

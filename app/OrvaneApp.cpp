@@ -6,6 +6,7 @@
 #include "app/OrvaneDoc.h"
 #include "OrvaneVersion.h"
 #include "app/Resource.h"
+#include "app/ViewCommands.h"
 #include "framework/FileDialog.h"
 #include "framework/FileNames.h"
 #include "framework/MessageBox.h"
@@ -77,6 +78,9 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
     Router().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
     Router().SetHandler(ID_FILE_NEW, [this] { OnFileNew(); });
     Router().SetHandler(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    RegisterViewCommands(*this);
+    RegisterContrastCommands(*this);
+    RegisterExportCommands(*this);
     Router().SetHandler(
         ID_VIEW_HIGH_QUALITY, [this] { OnViewHighQuality(); },
         [] { return g_renderer.CurrentRenderMode() == RenderMode::Quality; });
@@ -112,6 +116,7 @@ bool COrvaneApp::InitInstance() {
     if (!ProcessShellCommand(cmdInfo)) {
         return false;
     }
+    ApplyViewSettings(*this);
     MainFrame()->showMaximized();
     return true;
 }

@@ -16,6 +16,9 @@ constexpr MenuItemEntry kFileMenu[] = {
     {"&Save\tCtrl+S", ID_FILE_SAVE},
     {"Save &As...", ID_FILE_SAVE_AS},
     {nullptr, ID_SEPARATOR},
+    {"&Export View\u2026\tCtrl+E", ID_FILE_EXPORT_VIEW},
+    {"Export &Turntable\u2026", ID_FILE_EXPORT_TURNTABLE},
+    {nullptr, ID_SEPARATOR},
     {"Recent File", ID_FILE_MRU_FILE1, true},
     {nullptr, ID_SEPARATOR},
     {"E&xit", ID_APP_EXIT},
@@ -31,29 +34,88 @@ constexpr MenuItemEntry kViewMenu[] = {
     {"&Toolbar", ID_VIEW_TOOLBAR},
     {"&Status Bar", ID_VIEW_STATUS_BAR},
     {nullptr, ID_SEPARATOR},
+    {"&Fit to Window\tF", ID_VIEW_FIT_TO_WINDOW},
+    {"Zoom &In\tCtrl++", ID_VIEW_ZOOM_IN},
+    {"Zoom &Out\tCtrl+-", ID_VIEW_ZOOM_OUT},
+    {"&Actual Size\tCtrl+1", ID_VIEW_ACTUAL_SIZE},
+    {"&Default Size", ID_VIEW_DEFAULT_SIZE},
+    {"&Mouse Zoom and Pan", ID_VIEW_MOUSE_ZOOM_PAN},
+    {nullptr, ID_SEPARATOR},
+    {"&Reset View\tHome", ID_VIEW_RESET},
+    {"F&ront\tCtrl+2", ID_VIEW_PRESET_FIRST + 0},
+    {"&Back\tCtrl+3", ID_VIEW_PRESET_FIRST + 1},
+    {"&Left\tCtrl+4", ID_VIEW_PRESET_FIRST + 2},
+    {"Ri&ght\tCtrl+5", ID_VIEW_PRESET_FIRST + 3},
+    {"To&p\tCtrl+6", ID_VIEW_PRESET_FIRST + 4},
+    {"Botto&m\tCtrl+7", ID_VIEW_PRESET_FIRST + 5},
+    {nullptr, ID_SEPARATOR},
+    {"R&eadout", ID_VIEW_READOUT},
+    {nullptr, ID_SEPARATOR},
     {"&High Quality\tQ", ID_VIEW_HIGH_QUALITY},
     {"&Wide Field", ID_VIEW_WIDE_FIELD},
 };
 
+constexpr MenuItemEntry kImageMenu[] = {
+    {"&Brighter\tCtrl+Up", ID_IMAGE_BRIGHTER},
+    {"&Darker\tCtrl+Down", ID_IMAGE_DARKER},
+    {"&Auto Contrast\tA", ID_IMAGE_AUTO_CONTRAST},
+    {"Brightness/&Contrast\u2026", ID_IMAGE_BRIGHTNESS_CONTRAST},
+    {"&Reset Contrast", ID_IMAGE_RESET_CONTRAST},
+    {nullptr, ID_SEPARATOR},
+    {"&Invert", ID_IMAGE_INVERT},
+    {"Adjust on &Every View", ID_IMAGE_ADJUST_EVERY_VIEW},
+};
+
 constexpr MenuItemEntry kHelpMenu[] = {
+    {"&Controls\u2026", ID_HELP_CONTROLS},
     {"&About Orvane...", ID_APP_ABOUT},
 };
 
 constexpr MenuEntry kMenu[] = {
-    {"&File", kFileMenu},
-    {"&Edit", kEditMenu},
-    {"&View", kViewMenu},
-    {"&Help", kHelpMenu},
+    {"&File", kFileMenu},   {"&Edit", kEditMenu}, {"&View", kViewMenu},
+    {"&Image", kImageMenu}, {"&Help", kHelpMenu},
 };
 
 constexpr AcceleratorEntry kAccelerators[] = {
-    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},         {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
-    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},        {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
-    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},         {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
-    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},       {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
-    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},   {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
-    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE}, {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
-    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},      {QKeyCombination(Qt::Key_Q), ID_VIEW_HIGH_QUALITY},
+    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},
+    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},
+    {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
+    {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
+    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},
+    {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
+    {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+    {Qt::CTRL | Qt::Key_E, ID_FILE_EXPORT_VIEW},
+    {QKeyCombination(Qt::Key_F), ID_VIEW_FIT_TO_WINDOW},
+    {Qt::CTRL | Qt::Key_Plus, ID_VIEW_ZOOM_IN},
+    // Where + needs Shift, Ctrl with the = key beside it zooms in too.
+    {Qt::CTRL | Qt::Key_Equal, ID_VIEW_ZOOM_IN},
+    {Qt::CTRL | Qt::Key_Minus, ID_VIEW_ZOOM_OUT},
+    {Qt::CTRL | Qt::Key_1, ID_VIEW_ACTUAL_SIZE},
+    {QKeyCombination(Qt::Key_Home), ID_VIEW_RESET},
+    {Qt::CTRL | Qt::Key_2, ID_VIEW_PRESET_FIRST + 0},
+    {Qt::CTRL | Qt::Key_3, ID_VIEW_PRESET_FIRST + 1},
+    {Qt::CTRL | Qt::Key_4, ID_VIEW_PRESET_FIRST + 2},
+    {Qt::CTRL | Qt::Key_5, ID_VIEW_PRESET_FIRST + 3},
+    {Qt::CTRL | Qt::Key_6, ID_VIEW_PRESET_FIRST + 4},
+    {Qt::CTRL | Qt::Key_7, ID_VIEW_PRESET_FIRST + 5},
+    {QKeyCombination(Qt::Key_Left), ID_VIEW_TURN_LEFT},
+    {QKeyCombination(Qt::Key_Right), ID_VIEW_TURN_RIGHT},
+    {QKeyCombination(Qt::Key_Up), ID_VIEW_TURN_UP},
+    {QKeyCombination(Qt::Key_Down), ID_VIEW_TURN_DOWN},
+    {Qt::SHIFT | Qt::Key_Left, ID_VIEW_TURN_LEFT_FAR},
+    {Qt::SHIFT | Qt::Key_Right, ID_VIEW_TURN_RIGHT_FAR},
+    {Qt::SHIFT | Qt::Key_Up, ID_VIEW_TURN_UP_FAR},
+    {Qt::SHIFT | Qt::Key_Down, ID_VIEW_TURN_DOWN_FAR},
+    {Qt::CTRL | Qt::Key_Up, ID_IMAGE_BRIGHTER},
+    {Qt::CTRL | Qt::Key_Down, ID_IMAGE_DARKER},
+    {QKeyCombination(Qt::Key_A), ID_IMAGE_AUTO_CONTRAST},
+    {QKeyCombination(Qt::Key_Q), ID_VIEW_HIGH_QUALITY},
 };
 
 constexpr CommandId kToolBarItems[] = {
@@ -111,6 +173,44 @@ constexpr StringEntry kStrings[] = {
     {ID_INDICATOR_REC, "REC"},
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    {ID_FILE_EXPORT_VIEW, "Save the image on screen as a PNG or float TIFF file\nExport View"},
+    {ID_FILE_EXPORT_TURNTABLE, "Save a full turn of the volume as numbered PNG frames\nExport "
+                               "Turntable"},
+    {ID_VIEW_FIT_TO_WINDOW, "Scale the image to fit the window\nFit to Window"},
+    {ID_VIEW_ZOOM_IN, "Show the image larger\nZoom In"},
+    {ID_VIEW_ZOOM_OUT, "Show the image smaller\nZoom Out"},
+    {ID_VIEW_ACTUAL_SIZE, "Show one image pixel per screen pixel\nActual Size"},
+    {ID_VIEW_DEFAULT_SIZE, "Show the image at its usual place and size\nDefault Size"},
+    {ID_VIEW_MOUSE_ZOOM_PAN, "Zoom with the wheel and pan with the middle button\nMouse Zoom "
+                             "and Pan"},
+    {ID_VIEW_RESET, "Look along the volume's z axis again, keeping the contrast\nReset View"},
+    {ID_VIEW_PRESET_FIRST + 0, "Look at the front of the volume\nFront"},
+    {ID_VIEW_PRESET_FIRST + 1, "Look at the back of the volume\nBack"},
+    {ID_VIEW_PRESET_FIRST + 2, "Look at the left side of the volume\nLeft"},
+    {ID_VIEW_PRESET_FIRST + 3, "Look at the right side of the volume\nRight"},
+    {ID_VIEW_PRESET_FIRST + 4, "Look at the top of the volume\nTop"},
+    {ID_VIEW_PRESET_FIRST + 5, "Look at the bottom of the volume\nBottom"},
+    {ID_VIEW_READOUT, "Show the volume, direction, contrast and render time in the status "
+                      "bar\nReadout"},
+    {ID_VIEW_TURN_LEFT, "Turn the view one degree left\nTurn Left"},
+    {ID_VIEW_TURN_RIGHT, "Turn the view one degree right\nTurn Right"},
+    {ID_VIEW_TURN_UP, "Turn the view one degree up\nTurn Up"},
+    {ID_VIEW_TURN_DOWN, "Turn the view one degree down\nTurn Down"},
+    {ID_VIEW_TURN_LEFT_FAR, "Turn the view ten degrees left\nTurn Left"},
+    {ID_VIEW_TURN_RIGHT_FAR, "Turn the view ten degrees right\nTurn Right"},
+    {ID_VIEW_TURN_UP_FAR, "Turn the view ten degrees up\nTurn Up"},
+    {ID_VIEW_TURN_DOWN_FAR, "Turn the view ten degrees down\nTurn Down"},
+    {ID_IMAGE_BRIGHTER, "Make the image one exposure step brighter\nBrighter"},
+    {ID_IMAGE_DARKER, "Make the image one exposure step darker\nDarker"},
+    {ID_IMAGE_AUTO_CONTRAST, "Stretch the contrast over the image's values\nAuto Contrast"},
+    {ID_IMAGE_BRIGHTNESS_CONTRAST, "Set the range of values shown from black to "
+                                   "white\nBrightness/Contrast"},
+    {ID_IMAGE_INVERT, "Show dense parts dark, as on a film\nInvert"},
+    {ID_IMAGE_ADJUST_EVERY_VIEW, "Stretch the contrast again for every new view\nAdjust on "
+                                 "Every View"},
+    {ID_IMAGE_RESET_CONTRAST, "Return to the exposure chosen when the volume was "
+                              "opened\nReset Contrast"},
+    {ID_HELP_CONTROLS, "List every mouse and key control\nControls"},
     {ID_VIEW_HIGH_QUALITY,
      "Form views without the copies of the volume that wrap in from the edges\nHigh Quality"},
     {ID_VIEW_WIDE_FIELD, "Show a field half as wide again, so that oblique views do not wrap\nWide "
@@ -165,7 +265,28 @@ constexpr VersionBlock::Entry kVersionStrings[] = {
     {"ProductVersion", "1, 0, 0, 1"},
 };
 
+constexpr ControlEntry kControls[] = {
+    {"Right-button drag", "Turn the volume, one degree per pixel"},
+    {"Left, Right, Up, Down", "Turn one degree, as one pixel of drag"},
+    {"Shift + arrow key", "Turn ten degrees"},
+    {"Home", "Reset View: look along the z axis again"},
+    {"Ctrl+2 \u2026 Ctrl+7", "Front, Back, Left, Right, Top, Bottom"},
+    {"F", "Fit to Window (on or off)"},
+    {"Ctrl++ / Ctrl+-", "Zoom in / out"},
+    {"Ctrl+1", "Actual Size: one image pixel per screen pixel"},
+    {"Wheel", "Zoom about the pointer (with Mouse Zoom and Pan on)"},
+    {"Middle-button drag", "Pan the image (with Mouse Zoom and Pan on)"},
+    {"Ctrl+Up / Ctrl+Down", "One exposure step brighter / darker"},
+    {"A", "Auto Contrast"},
+    {"Ctrl+E", "Export View"},
+    {"Ctrl+O", "Open a volume"},
+};
+
 } // namespace
+
+std::span<const ControlEntry> OrvaneControls() {
+    return kControls;
+}
 
 const ResourceTables& OrvaneResources() {
     static const ResourceTables resources{

@@ -130,7 +130,7 @@ constexpr const char* kContrastNames[] = {"exposure", "window", "window-inverted
 void ContrastRenderBench(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const auto mode = state.range(1);
-    auto renderer = LoadedRenderer(n, g_allThreads);
+    auto renderer = LoadedRenderer(n, static_cast<int>(state.range(2)));
     SetView(*renderer, true);
     renderer->ChooseExposureAgain();
     renderer->RenderSlice();
@@ -315,13 +315,18 @@ void Register() {
         }
     }
     for (int n : {256, 512}) {
-        for (int mode = 0; mode < 4; ++mode) {
-            Timed(benchmark::RegisterBenchmark(("Contrast/" + std::string(kContrastNames[mode]) +
-                                                "/N:" + std::to_string(n) + "/threads:all")
-                                                   .c_str(),
-                                               ContrastRenderBench)
-                      ->Args({n, mode}),
-                  kRepetitions);
+        // One thread as well: a busy machine disturbs it far less, so a few per cent
+        // of conversion cost show there.
+        for (int threads : {1, all}) {
+            for (int mode = 0; mode < 4; ++mode) {
+                Timed(benchmark::RegisterBenchmark(
+                          ("Contrast/" + std::string(kContrastNames[mode]) +
+                           "/N:" + std::to_string(n) + "/" + ThreadsName(threads))
+                              .c_str(),
+                          ContrastRenderBench)
+                          ->Args({n, mode, threads}),
+                      kRepetitions);
+            }
         }
         Timed(
             benchmark::RegisterBenchmark(
@@ -395,22 +400,27 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
     } else {
         PrintRatio("peak memory of a 512^3 load / the spectrum's 1 GiB", 0, 0, "<= 1.1");
     }
-    std::printf("\nOne oblique view under each contrast, all threads (medians, ms; ratio to "
-                "the exposure rule):\n");
-    std::printf("  %-6s", "N");
+    std::printf("\nOne oblique view under each contrast (medians, ms; ratio to the exposure "
+                "rule, which is the plain RenderSlice):\n");
+    std::printf("  %-20s", "N, threads");
     for (const char* name : kContrastNames) {
         std::printf(" %22s", name);
     }
-    std::printf(" %22s\n", "Auto Contrast alone");
+    std::printf(" %20s\n", "Auto Contrast alone");
     for (int n : {256, 512}) {
-        const std::string size = "/N:" + std::to_string(n) + "/threads:all";
-        const double plain = m(std::string("Contrast/exposure") + size);
-        std::printf("  %-6d", n);
-        for (const char* name : kContrastNames) {
-            const double time = m(std::string("Contrast/") + name + size);
-            std::printf(" %10.3f (%5.3f x)", time, plain > 0.0 ? time / plain : 0.0);
+        for (const char* threads : {"threads:1", "threads:all"}) {
+            const std::string size = "/N:" + std::to_string(n) + "/" + threads;
+            const double plain = m(std::string("Contrast/exposure") + size);
+            std::printf("  %-20s", (std::to_string(n) + ", " + threads).c_str());
+            for (const char* name : kContrastNames) {
+                const double time = m(std::string("Contrast/") + name + size);
+                std::printf(" %10.3f (%5.3f x)", time, plain > 0.0 ? time / plain : 0.0);
+            }
+            const double autoContrast = m("AutoContrast/N:" + std::to_string(n) + "/threads:all");
+            std::printf(" %20s\n", std::string(threads) == "threads:all"
+                                       ? std::to_string(autoContrast).c_str()
+                                       : "");
         }
-        std::printf(" %10.3f %10s\n", m("AutoContrast" + size), "");
     }
     std::printf("\nOne oblique view under each volume geometry, all threads (medians, ms; ratio "
                 "to the default path, which is RenderSlice's):\n");

@@ -145,6 +145,19 @@ bool CStatusBar::SetIndicators(const CommandId* ids, int count) {
     return true;
 }
 
+QLabel* CStatusBar::AddTextPane(const QString& objectName) {
+    if (m_bar == nullptr) {
+        return nullptr;
+    }
+    auto* label = new QLabel(m_bar.get());
+    label->setObjectName(objectName);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Index 1 is the first place after the message pane, before every indicator.
+    m_bar->insertPermanentWidget(1, label);
+    label->hide();
+    return label;
+}
+
 void CStatusBar::SetMessageText(const QString& text) {
     QLabel* label = m_message;
     if (label == nullptr) {

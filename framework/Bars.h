@@ -79,6 +79,10 @@ public:
     // The text pane `index` shows now (empty for an indicator that is off).
     QString PaneText(int index) const;
     QLabel* MessagePane() const { return m_message; }
+    // A text pane of the program's own, placed after the message pane and before the
+    // indicators, hidden until the program shows it; the bar owns it. Not counted by
+    // PaneText. Null before Create.
+    QLabel* AddTextPane(const QString& objectName);
     QStatusBar* Widget() const { return m_bar.get(); }
 
     // Reads the lock keys again and updates the indicator panes.

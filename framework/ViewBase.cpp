@@ -8,6 +8,7 @@
 #include <QExposeEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -119,6 +120,11 @@ void CViewBase::OnRButtonUp(Qt::MouseButtons, QPoint) {}
 
 void CViewBase::OnMouseMove(Qt::MouseButtons, QPoint) {}
 
+void CViewBase::OnMButtonDown(Qt::MouseButtons, QPoint) {}
+
+void CViewBase::OnMButtonUp(Qt::MouseButtons, QPoint) {}
+
+void CViewBase::OnMouseWheel(int, QPoint) {}
 void CViewBase::OnCaptureChanged() {}
 
 bool CViewBase::event(QEvent* event) {
@@ -162,14 +168,30 @@ void CViewBase::resizeEvent(QResizeEvent*) {
 }
 
 void CViewBase::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && m_state == State::Created) {
+    if (m_state != State::Created) {
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
         OnRButtonDown(event->buttons(), event->position().toPoint());
+    } else if (event->button() == Qt::MiddleButton) {
+        OnMButtonDown(event->buttons(), event->position().toPoint());
     }
 }
 
 void CViewBase::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && m_state == State::Created) {
+    if (m_state != State::Created) {
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
         OnRButtonUp(event->buttons(), event->position().toPoint());
+    } else if (event->button() == Qt::MiddleButton) {
+        OnMButtonUp(event->buttons(), event->position().toPoint());
+    }
+}
+
+void CViewBase::wheelEvent(QWheelEvent* event) {
+    if (m_state == State::Created) {
+        OnMouseWheel(event->angleDelta().y(), event->position().toPoint());
     }
 }
 

@@ -55,6 +55,10 @@ protected:
     virtual void OnRButtonDown(Qt::MouseButtons buttons, QPoint point);
     virtual void OnRButtonUp(Qt::MouseButtons buttons, QPoint point);
     virtual void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
+    virtual void OnMButtonDown(Qt::MouseButtons buttons, QPoint point);
+    virtual void OnMButtonUp(Qt::MouseButtons buttons, QPoint point);
+    // `delta` in eighths of a degree of the wheel, positive away from the user.
+    virtual void OnMouseWheel(int delta, QPoint point);
     // The capture was taken away (not released by ReleaseCapture).
     virtual void OnCaptureChanged();
 
@@ -65,6 +69,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     enum class State { Constructed, Creating, Created, Destroyed };

@@ -37,9 +37,10 @@ inline std::uint8_t WindowedGrey(float real, float minimum, float scale) noexcep
     float grey = (real - minimum) * scale;
     grey = grey > 0.0f ? grey : 0.0f; // also catches NaN
     grey = grey < 255.0f ? grey : 255.0f;
-    // grey is in [0, 255] here, where adding a half and truncating rounds half up; the
-    // check's concern, negative values, cannot arise.
-    return static_cast<std::uint8_t>(grey + 0.5f); // NOLINT(bugprone-incorrect-roundings)
+    // Halves round up. Adding 0.5 before truncating would also round up the float just
+    // below one half; the fraction of a value in 0..255 is exact.
+    const auto level = static_cast<int>(grey);
+    return static_cast<std::uint8_t>(level + (grey - static_cast<float>(level) >= 0.5f ? 1 : 0));
 }
 
 // Throws std::invalid_argument unless both ends are finite and minimum < maximum.
@@ -47,8 +48,8 @@ void CheckDisplayWindow(const DisplayWindow& window);
 
 // The window of the percentile rule: from the 0.5th to the 99.5th percentile of
 // `values` (linear interpolation between the closest ranks), widened to one unit about
-// its centre when the two coincide. Reorders `values`. NaNs are ignored; with no
-// other value the window is [0, 1].
+// its centre when the two coincide. May reorder `values`. NaNs are ignored; with no
+// other value the window is [0, 1]. One pass over the values unless they hold a NaN.
 DisplayWindow PercentileWindow(std::span<float> values);
 
 // The window's width changed by `steps` exposure steps about its minimum: each step

@@ -26,6 +26,7 @@
 #include "renderer/Exposure.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,13 @@ void CSpectrumRenderer::RenderSlice() {
     if (!HasVolume()) {
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
+    FormSlice();
+    m_lastRenderMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void CSpectrumRenderer::FormSlice() {
     const Vec3 u = UnitDirection(m_eye, m_xEnd);
     const Vec3 v = UnitDirection(m_eye, m_yEnd);
     SampleView(u, v);

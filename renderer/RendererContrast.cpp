@@ -19,6 +19,14 @@ void CSpectrumRenderer::SetDisplayWindow(const DisplayWindow& window) {
     FormImage();
 }
 
+void CSpectrumRenderer::SetContrast(const DisplayContrast& contrast) {
+    if (contrast.windowed) {
+        CheckDisplayWindow(contrast.window);
+    }
+    m_contrast = contrast;
+    FormImage();
+}
+
 void CSpectrumRenderer::ResetContrast() {
     m_contrast.windowed = false;
     m_contrast.exposureSteps = 0;

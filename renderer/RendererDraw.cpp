@@ -17,6 +17,21 @@ void CSpectrumRenderer::DrawImage() {
     glFlush();
 }
 
+void CSpectrumRenderer::DrawImageAt(int x, int y, float zoom) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A raster position outside the viewport would be invalid and draw nothing; moving
+    // it from a valid one with an empty bitmap keeps it valid anywhere, so an image
+    // that is partly off the view is still drawn where it shows.
+    glRasterPos2i(0, 0);
+    glBitmap(0, 0, 0.0f, 0.0f, static_cast<float>(x), static_cast<float>(y), nullptr);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelZoom(zoom, zoom);
+    glDrawPixels(m_imageWidth, m_imageHeight, GL_RGB, GL_UNSIGNED_BYTE, m_image.get());
+    // DrawImage's state afterwards, so that either draw may follow.
+    glPixelZoom(2.0f, 2.0f);
+    glFlush();
+}
+
 void CSpectrumRenderer::DrawFrame() {
     glBegin(GL_LINES);
     glColor3f(1.0f, 0.0f, 0.0f);

@@ -21,21 +21,23 @@ void CSpectrumRenderer::ResetView() {
     m_zEnd.Set(-1.3f, 0.7f, 0.2f);
 }
 
-void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
+void CSpectrumRenderer::PrepareOpen() noexcept {
     ResetView();
     ReleaseSpectrum();
     ChooseExposureAgain();
     // A window or steps chosen for the last volume mean nothing for the next one.
     m_contrast.windowed = false;
     m_contrast.exposureSteps = 0;
+}
+
+void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
+    PrepareOpen();
     LoadVolume(path);
     RenderSlice();
 }
 
 void CSpectrumRenderer::OpenVolume(CubeSource& source) {
-    ResetView();
-    ReleaseSpectrum();
-    ChooseExposureAgain();
+    PrepareOpen();
     if (auto* dat = dynamic_cast<DatCubeSource*>(&source)) {
         LoadVolume(dat->Reader());
     } else {

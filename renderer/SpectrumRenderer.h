@@ -151,6 +151,10 @@ public:
     // Puts a display window in force. Throws std::invalid_argument unless its ends are
     // finite and minimum < maximum; the contrast is then unchanged.
     void SetDisplayWindow(const DisplayWindow& window);
+    // Puts a whole contrast in force, as Contrast() returned it. Throws
+    // std::invalid_argument for a windowed contrast whose window SetDisplayWindow
+    // refuses; the contrast is then unchanged.
+    void SetContrast(const DisplayContrast& contrast);
     // Back to the exposure rule: no window, no exposure steps, no adjusting on every
     // view. Invert stays as it is.
     void ResetContrast();
@@ -231,6 +235,8 @@ public:
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
     // the mirrored conjugate of the other half.
     void RenderSlice();
+    // How long the last RenderSlice took, in milliseconds; 0 before the first.
+    double LastRenderMilliseconds() const noexcept { return m_lastRenderMilliseconds; }
     // The plain definitions (PlainReference.cpp): swaps the halves of m_slice along i
     // and along j, the centring shift by half the edge.
     void ShiftSlice();
@@ -243,6 +249,10 @@ public:
     int LinearWeights(float fraction, float* weights);
     // Draws m_image at raster position (250, 100); needs a current OpenGL context.
     void DrawImage();
+    // Draws m_image with its lower-left corner at (x, y) in the current projection's
+    // units and each pixel `zoom` units wide, anywhere, also partly outside the
+    // viewport; leaves the pixel zoom as DrawImage does. Needs a current OpenGL context.
+    void DrawImageAt(int x, int y, float zoom);
 
     // Draws the view frame as three coloured lines; needs a current OpenGL context.
     void DrawFrame();
@@ -283,6 +293,9 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // The steps of every open before the load: default frame, no spectrum, the
+    // exposure to be chosen again, the exposure rule without steps.
+    void PrepareOpen() noexcept;
     // Reads `slabs` z-slabs of the volume from slab `firstSlab` on, x fastest.
     using SlabReader = std::function<void(float* voxels, int firstSlab, int slabs)>;
 
@@ -296,6 +309,7 @@ private:
     void FillCube(const SlabReader& readSlabs);
     template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
     void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain);
+    void FormSlice();
     void FormAdjustedImage();
     // Samples the slice of the view (u, v) in the current mode and field.
     void SampleView(const Vec3& u, const Vec3& v);
@@ -326,6 +340,7 @@ private:
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
     DisplayContrast m_contrast;
+    double m_lastRenderMilliseconds = 0.0;
     PresetAxes m_presetAxes;
     // Real parts gathered for the percentile rule, reordered by it.
     std::vector<float> m_percentileScratch;

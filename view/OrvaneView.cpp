@@ -84,6 +84,8 @@ void COrvaneView::OnSize(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
+    m_viewWidth = width;
+    m_viewHeight = height;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -107,10 +109,19 @@ void COrvaneView::OnDraw() {
     glFinish();
     m_hRC->SwapBuffers(*m_pDC);
     ++m_presentedFrames;
+    if (m_presentedListener) {
+        m_presentedListener();
+    }
 }
 
 void COrvaneView::RenderScene() {
-    g_renderer.DrawImage();
+    if (m_placementMode == PlacementMode::Default) {
+        g_renderer.DrawImage();
+    } else {
+        const ImagePlacement placement = CurrentPlacement();
+        g_renderer.DrawImageAt(static_cast<int>(placement.x), static_cast<int>(placement.y),
+                               static_cast<float>(placement.zoom));
+    }
     g_renderer.DrawFrame();
 }
 

@@ -35,6 +35,7 @@ void COrvaneView::CancelDrag() {
 
 void COrvaneView::OnCaptureChanged() {
     m_dragging = false;
+    m_panning = false;
 }
 
 void COrvaneView::OnMouseMove(Qt::MouseButtons buttons, QPoint point) {
@@ -45,11 +46,12 @@ void COrvaneView::OnMouseMove(Qt::MouseButtons buttons, QPoint point) {
         CancelDrag();
     }
     if (m_dragging) {
-        g_renderer.Turn(static_cast<float>(point.x() - m_lastPoint.x()),
-                        static_cast<float>(point.y() - m_lastPoint.y()));
+        const QPoint last = m_lastPoint;
         m_lastPoint = point;
-        g_renderer.DrawImage();
-        Invalidate();
+        TurnView(static_cast<float>(point.x() - last.x()),
+                 static_cast<float>(point.y() - last.y()));
+    } else if (m_panning) {
+        PanTo(buttons, point);
     }
     CViewBase::OnMouseMove(buttons, point);
 }

@@ -98,7 +98,9 @@ TEST_F(AppTest, UnhandledCommandsAreDisabledAndNeverTouchTheVolumeFile) {
     const auto opened = OnNextModal([](QWidget* modal) { modal->close(); }, 5000);
     Activate();
     for (const AcceleratorEntry& accelerator : OrvaneResources().accelerators) {
-        if (accelerator.id != ID_FILE_NEW && accelerator.id != ID_FILE_OPEN) {
+        // These open a dialog by design.
+        if (accelerator.id != ID_FILE_NEW && accelerator.id != ID_FILE_OPEN &&
+            accelerator.id != ID_FILE_EXPORT_VIEW) {
             PressKeys(accelerator.keys);
         }
     }

@@ -22,15 +22,6 @@ struct Expected {
     void Render() { renderer.RenderSlice(); }
 };
 
-void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& expected) {
-    for (const auto member : {&CSpectrumRenderer::m_xEnd, &CSpectrumRenderer::m_yEnd,
-                              &CSpectrumRenderer::m_zEnd, &CSpectrumRenderer::m_eye}) {
-        EXPECT_EQ((actual.*member).x, (expected.*member).x);
-        EXPECT_EQ((actual.*member).y, (expected.*member).y);
-        EXPECT_EQ((actual.*member).z, (expected.*member).z);
-    }
-}
-
 } // namespace
 
 TEST_F(AppTest, BeforeTheFirstOpenADragChangesNothing) {

@@ -135,6 +135,15 @@ int ImageMismatches(const QImage& grab, const CSpectrumRenderer& renderer) {
     return mismatches;
 }
 
+void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& expected) {
+    for (const auto member : {&CSpectrumRenderer::m_xEnd, &CSpectrumRenderer::m_yEnd,
+                              &CSpectrumRenderer::m_zEnd, &CSpectrumRenderer::m_eye}) {
+        EXPECT_EQ((actual.*member).x, (expected.*member).x);
+        EXPECT_EQ((actual.*member).y, (expected.*member).y);
+        EXPECT_EQ((actual.*member).z, (expected.*member).z);
+    }
+}
+
 int LitPixels(const QImage& grab) {
     int lit = 0;
     for (int y = 0; y < grab.height(); ++y) {

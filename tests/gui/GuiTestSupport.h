@@ -64,6 +64,8 @@ void WriteBallVolume(const QString& path, int edge, int variant);
 // Pixels of the renderer's image at raster position (250, 100), zoom 2, that differ
 // from `grab` (a picture of the whole view, top row first).
 int ImageMismatches(const QImage& grab, const CSpectrumRenderer& renderer);
+// Expects the view frames of both renderers to be equal bit for bit.
+void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& expected);
 // Pixels of `grab` that are not black.
 int LitPixels(const QImage& grab);
 

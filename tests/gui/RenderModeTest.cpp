@@ -17,19 +17,6 @@
 
 namespace {
 
-Vec3 Frame(const CSpectrumRenderer& renderer, int which) {
-    const Vec3* ends[] = {&renderer.m_eye, &renderer.m_xEnd, &renderer.m_yEnd, &renderer.m_zEnd};
-    return *ends[which];
-}
-
-void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& expected) {
-    for (int which = 0; which < 4; ++which) {
-        EXPECT_EQ(Frame(actual, which).x, Frame(expected, which).x);
-        EXPECT_EQ(Frame(actual, which).y, Frame(expected, which).y);
-        EXPECT_EQ(Frame(actual, which).z, Frame(expected, which).z);
-    }
-}
-
 bool SameImage(const CSpectrumRenderer& a, const CSpectrumRenderer& b) {
     return a.m_image.size() == b.m_image.size() &&
            std::equal(a.m_image.get(), a.m_image.get() + a.m_image.size(), b.m_image.get());

@@ -67,6 +67,10 @@ TEST(WindowedGreyTest, MapsTheWindowLinearlyOntoTheGreyLevels) {
     for (const auto& c : cases) {
         EXPECT_EQ(WindowedGrey(c.real, window.minimum, WindowScale(window)), c.grey) << c.real;
     }
+    // Just below one half rounds down, one half up.
+    EXPECT_EQ(WindowedGrey(std::nextafter(0.5f, 0.0f), 0.0f, 1.0f), 0);
+    EXPECT_EQ(WindowedGrey(0.5f, 0.0f, 1.0f), 1);
+    EXPECT_EQ(WindowedGrey(std::nextafter(254.5f, 0.0f), 0.0f, 1.0f), 254);
 }
 
 TEST(DisplayWindowTest, RefusesWindowsWithoutWidthOrWithEndsThatAreNotNumbers) {
@@ -243,6 +247,18 @@ std::vector<float> WithOutliers() {
     return Shuffled(values);
 }
 
+std::vector<float> Descending(int count) {
+    std::vector<float> values = Range(count);
+    std::reverse(values.begin(), values.end());
+    return values;
+}
+
+std::vector<float> WithNan() {
+    std::vector<float> values = Shuffled(Range(1001));
+    values.insert(values.begin() + 300, std::nanf(""));
+    return values;
+}
+
 class PercentileTest : public ::testing::TestWithParam<PercentileCase> {};
 
 TEST_P(PercentileTest, InterpolatesBetweenTheClosestRanks) {
@@ -264,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         PercentileCase{"flat_widened_about_its_value", {7.0f, 7.0f, 7.0f}, 6.5f, 7.5f},
         PercentileCase{"single", {-2.0f}, -2.5f, -1.5f},
         PercentileCase{"nan_ignored", {std::nanf(""), 1.0f, 3.0f, std::nanf("")}, 1.01f, 2.99f},
-        PercentileCase{"empty", {}, 0.0f, 1.0f}),
+        PercentileCase{"empty", {}, 0.0f, 1.0f},
+        PercentileCase{"ascending", Range(1001), 5.0f, 995.0f},
+        PercentileCase{"descending", Descending(1001), 5.0f, 995.0f},
+        PercentileCase{"nan_among_many", WithNan(), 5.0f, 995.0f}),
     [](const auto& each) { return std::string(each.param.name); });
 
 TEST(AutoContrastTest, WindowIsThePercentilesOfTheImagesRealParts) {
