@@ -1,6 +1,6 @@
 #include "app/ExportFiles.h"
 
-#include "app/TiffEncoder.h"
+#include "output/TiffEncoder.h"
 #include "output/ImageEncoders.h"
 #include "output/OutputSet.h"
 
@@ -21,11 +21,11 @@ void WriteOne(const QString& path, std::vector<std::uint8_t> bytes) {
 } // namespace
 
 void ExportGreyPng(const QString& path, std::span<const std::uint8_t> rowsTopFirst, int width,
-                      int height) {
+                   int height) {
     WriteOne(path, EncodeGreyPng(rowsTopFirst, width, height));
 }
 
 void ExportFloatTiff(const QString& path, std::span<const float> rowsTopFirst, int width,
-                        int height) {
+                     int height) {
     WriteOne(path, EncodeFloatTiff(rowsTopFirst, width, height));
 }
