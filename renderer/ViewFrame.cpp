@@ -146,6 +146,12 @@ ViewAngles AnglesOf(const Vec3& towardViewer) noexcept {
 
 void CSpectrumRenderer::SetPresetView(ViewPreset preset) {
     ResetView();
+    // An oriented volume's view axes are the radiograph's (the patient's left on the
+    // image's right), so the face on the image's right is the patient's left side: its
+    // Left and Right name the patient's sides, as anatomical views do.
+    if (m_geometry.placement && (preset == ViewPreset::Left || preset == ViewPreset::Right)) {
+        preset = preset == ViewPreset::Left ? ViewPreset::Right : ViewPreset::Left;
+    }
     const PresetDirections directions = DirectionsOf(preset, m_presetAxes);
     m_xEnd = Plus(m_eye, Scaled(directions.first, kAxisLength));
     m_yEnd = Plus(m_eye, Scaled(directions.second, kAxisLength));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +111,30 @@ TEST(OrientationTest, TurnedViewsOfEveryOrientationAgree) {
     for (std::size_t v = 1; v < views.size(); ++v) {
         for (std::size_t k = 0; k < views[0].size(); ++k) {
             ASSERT_NEAR(views[v][k], views[0][k], 0.01) << kCases[v].name << " element " << k;
+        }
+    }
+}
+
+// The lateral presets of an oriented volume are the patient's sides, head up: from the
+// patient's left the posterior is on the image's right, from the right on its left.
+TEST(OrientationTest, LateralPresetsLookAtThePatientsSides) {
+    TempDir folder;
+    MemorySource source = OrientedSource(folder / "v.dcm", kCases[0].cosines);
+    CSpectrumRenderer renderer;
+    renderer.OpenVolume(source);
+    for (const auto& [preset, posteriorSign] :
+         {std::pair{ViewPreset::Left, 1}, std::pair{ViewPreset::Right, -1}}) {
+        renderer.SetPresetView(preset);
+        renderer.RenderSlice();
+        for (int j = 0; j < kN; ++j) {
+            for (int i = 0; i < kN; ++i) {
+                double sum = 0.0;
+                for (int l = -kC; l < kC; ++l) {
+                    sum += Object(l, posteriorSign * (i - kC), j - kC);
+                }
+                ASSERT_NEAR(SliceReal(renderer, i, j), sum / kN, 0.05)
+                    << ViewPresetName(preset) << " pixel " << i << "," << j;
+            }
         }
     }
 }
