@@ -5,6 +5,7 @@
 
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemorySource.h"
 #include "tests/support/VolumeFiles.h"
@@ -18,14 +19,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVANE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVANE_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
