@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libx11-dev
     libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-    libnifti2-dev libgdcm-dev libtiff-dev zlib1g-dev libisal-dev libdeflate-dev
+    libnifti2-dev libgdcm-dev zlib1g-dev libisal-dev libdeflate-dev
     python3-nibabel python3-pydicom python3-numpy python3-tifffile
     xvfb xauth openbox
 )
