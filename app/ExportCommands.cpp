@@ -59,10 +59,10 @@ void ExportView(COrvaneApp& app) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QStringLiteral("tif") || suffix == QStringLiteral("tiff")) {
         ExportFloatTiff(path, RealPartsTopFirst(g_renderer), g_renderer.m_imageWidth,
-                           g_renderer.m_imageHeight);
+                        g_renderer.m_imageHeight);
     } else {
         ExportGreyPng(path, GreyRowsTopFirst(g_renderer), g_renderer.m_imageWidth,
-                         g_renderer.m_imageHeight);
+                      g_renderer.m_imageHeight);
     }
 }
 

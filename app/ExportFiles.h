@@ -11,8 +11,8 @@
 // An 8-bit greyscale PNG of width x height pixels, rows top first. Throws
 // std::runtime_error (OutputError) with one line naming the file and the problem.
 void ExportGreyPng(const QString& path, std::span<const std::uint8_t> rowsTopFirst, int width,
-                      int height);
+                   int height);
 
 // A single-channel 32-bit float TIFF, rows top first. Throws as ExportGreyPng.
 void ExportFloatTiff(const QString& path, std::span<const float> rowsTopFirst, int width,
-                        int height);
+                     int height);
