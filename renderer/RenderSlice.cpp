@@ -78,6 +78,19 @@ void WithGreyMapping(const DisplayContrast& contrast, std::int32_t exposureShift
     }
 }
 
+// The largest real part a worker has seen, searched from 0, on a cache line of its own.
+struct alignas(64) Brightest {
+    float value = 0.0f;
+};
+
+float Overall(const std::vector<Brightest>& brightest) {
+    float overall = 0.0f;
+    for (const Brightest& each : brightest) {
+        overall = std::max(overall, each.value);
+    }
+    return overall;
+}
+
 } // namespace
 
 // A wide field samples the spectrum more finely over the same frequency range; the
@@ -142,9 +155,6 @@ void CSpectrumRenderer::FormSlice() {
     // not depend on the order of the search, so each worker keeps its own.
     const bool choosing = g_exposureShift == 0;
     const std::int32_t exposureShift = choosing ? m_lastChosenExposure : g_exposureShift;
-    struct alignas(64) Brightest {
-        float value = 0.0f;
-    };
     std::vector<Brightest> brightest(choosing ? static_cast<std::size_t>(m_pool.ThreadCount()) : 0);
     const auto width = static_cast<std::size_t>(m_imageWidth);
     std::uint8_t* image = m_image.get();
@@ -161,11 +171,7 @@ void CSpectrumRenderer::FormSlice() {
     if (!choosing) {
         return;
     }
-    float overall = 0.0f;
-    for (const Brightest& each : brightest) {
-        overall = std::max(overall, each.value);
-    }
-    g_exposureShift = ChooseExposureShift(overall);
+    g_exposureShift = ChooseExposureShift(Overall(brightest));
     m_lastChosenExposure = g_exposureShift;
     if (g_exposureShift != exposureShift && !m_contrast.windowed) {
         FormImage();
@@ -179,11 +185,17 @@ void CSpectrumRenderer::FormAdjustedImage() {
     const auto width = static_cast<std::size_t>(m_imageWidth);
     m_percentileScratch.resize(width * static_cast<std::size_t>(m_imageHeight));
     float* reals = m_percentileScratch.data();
-    TransformView(
-        [&](int, std::size_t i, std::size_t j, float real) { reals[j * width + i] = real; });
-    if (g_exposureShift == 0) {
-        g_exposureShift = ChooseExposureShift(std::max(
-            0.0f, *std::max_element(m_percentileScratch.begin(), m_percentileScratch.end())));
+    const bool choosing = g_exposureShift == 0;
+    std::vector<Brightest> brightest(choosing ? static_cast<std::size_t>(m_pool.ThreadCount()) : 0);
+    TransformView([&](int worker, std::size_t i, std::size_t j, float real) {
+        reals[j * width + i] = real;
+        if (choosing) {
+            float& value = brightest[static_cast<std::size_t>(worker)].value;
+            value = std::max(value, real);
+        }
+    });
+    if (choosing) {
+        g_exposureShift = ChooseExposureShift(Overall(brightest));
         m_lastChosenExposure = g_exposureShift;
     }
     m_contrast.window = PercentileWindow(m_percentileScratch);
