@@ -6,6 +6,7 @@
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/support/AddressSanitizer.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemorySource.h"
 #include "tests/support/VolumeFiles.h"
@@ -23,22 +24,6 @@
 namespace {
 
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
-
-std::int64_t AddressSpaceInUse() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t pages = 0;
-    statm >> pages;
-    return pages * ::sysconf(_SC_PAGESIZE);
-}
-
-// Only for a child: the limit cannot be raised again.
-void LimitAddressSpace(std::int64_t bytes) {
-    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-        std::perror("setrlimit");
-        ::_exit(90);
-    }
-}
 
 // 200^3 voxels: a 200-cube, 62 MiB of spectrum, slice and image.
 std::string LoadUnderLimit(const std::filesystem::path& path, bool fullResolution) {
