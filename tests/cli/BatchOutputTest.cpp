@@ -6,6 +6,7 @@
 #include "cli/FrameRender.h"
 #include "renderer/SpectrumRenderer.h"
 #include "tests/cli/BatchFiles.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/VolumeFiles.h"
 
@@ -541,14 +542,7 @@ std::string TerminalErrors(const std::vector<std::string>& args) {
         ::close(slave);
         std::vector<std::string> words = {ORVANE_RENDER_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        ::_exit(ExecProgram(words));
     }
     ::close(slave);
     std::string text;

@@ -82,15 +82,7 @@ ChildResult Render(const std::filesystem::path& volume, const std::filesystem::p
                                                png,
                                                "--raw",
                                                raw.string()};
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        std::perror("execv");
-        return 127;
+        return ExecProgram(argv);
     });
 }
 

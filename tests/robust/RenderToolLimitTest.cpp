@@ -35,14 +35,7 @@ ChildResult RunUnderLimit(std::int64_t bytes, const std::vector<std::string>& ar
         }
         std::vector<std::string> words = {ORVANE_RENDER_PATH};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        argv.reserve(words.size() + 1);
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        return 127;
+        return ExecProgram(words);
     });
 }
 

@@ -88,17 +88,19 @@ ChildResult RunInChild(const std::function<int()>& body) {
 }
 
 ChildResult RunProgram(const std::vector<std::string>& argv) {
-    return RunInChild([&argv] {
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        std::perror("execv");
-        return 127;
-    });
+    return RunInChild([&argv] { return ExecProgram(argv); });
+}
+
+int ExecProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    std::perror("execv");
+    return 127;
 }
 
 std::string Describe(const ChildResult& result) {

@@ -22,5 +22,9 @@ ChildResult RunInChild(const std::function<int()>& body);
 // Runs the program at argv[0] with these arguments (no shell).
 ChildResult RunProgram(const std::vector<std::string>& argv);
 
+// Replaces the calling (child) process with the program at argv[0], no shell; returns
+// 127 only when that fails, after saying why on stderr.
+int ExecProgram(const std::vector<std::string>& argv);
+
 // How a child ended, for failure messages.
 std::string Describe(const ChildResult& result);
