@@ -1,6 +1,7 @@
 #include "import/DicomPreamble.h"
 
 #include "import/DataStream.h"
+#include "import/DicomValueCheck.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace {
+
+const char* const kNoPreamble = "is not a DICOM file with a preamble (\"DICM\" at byte 128)";
 
 // The meta group and the elements before the pixels are small; 256 KiB hold them.
 constexpr std::size_t kMostMetaBytes = std::size_t{1} << 18;
@@ -48,18 +51,19 @@ bool HasLongLength(const char* vr) {
 
 } // namespace
 
-bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
+std::string DicomStructureProblem(const std::filesystem::path& file) {
     std::string bytes;
     std::uint64_t fileSize = 0;
     try {
         bytes = ReadFileStart(file, kMostMetaBytes, DataCoding::Raw);
         fileSize = std::filesystem::file_size(file);
     } catch (const std::exception&) {
-        return false;
+        return "cannot be read";
     }
     if (bytes.size() < 132 || bytes.compare(128, 4, "DICM") != 0) {
-        return false;
+        return kNoPreamble;
     }
+    const std::string badMeta = "has a malformed DICOM file meta group";
     std::string transferSyntax;
     std::size_t at = 132;
     std::int64_t previous = -1;
@@ -74,16 +78,16 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
         if (std::find(std::begin(kMetaElements), std::end(kMetaElements), element) ==
                 std::end(kMetaElements) ||
             static_cast<std::int64_t>(element) <= previous) {
-            return false;
+            return badMeta;
         }
         previous = element;
         if (!IsKnownVr(vr) || std::memcmp(vr, "SQ", 2) == 0) {
-            return false;
+            return badMeta;
         }
         std::size_t length = 0;
         if (HasLongLength(vr)) {
             if (at + 12 > bytes.size()) {
-                return false;
+                return badMeta;
             }
             length = Little(bytes, at + 8, 4);
             at += 12;
@@ -92,11 +96,16 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
             at += 8;
         }
         if (length > bytes.size() - at) {
-            return false;
+            return badMeta;
+        }
+        if (std::string problem = DicomValueProblem(0x0002, static_cast<std::uint16_t>(element), vr,
+                                                    static_cast<std::uint32_t>(length));
+            !problem.empty()) {
+            return problem;
         }
         if (element == 0x0000) {
             if (length != 4) {
-                return false;
+                return badMeta;
             }
             groupEnd = at + 4 + Little(bytes, at, 4);
         }
@@ -110,23 +119,29 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
         at += length;
     }
     if (transferSyntax.empty() || (groupEnd != 0 && groupEnd != at)) {
-        return false;
+        return badMeta;
     }
     // The data set's elements, as far as the bytes read reach: none may announce more
-    // bytes than the file has (GDCM would allocate them first). Only the
-    // implicit syntax and the big-endian one differ from explicit little-endian here.
+    // bytes than the file has (GDCM would allocate them first), and each must hold what
+    // GDCM's typed reads expect. Only the implicit syntax and the big-endian one differ
+    // from explicit little-endian here.
     const bool implicit = transferSyntax == "1.2.840.10008.1.2";
     if (transferSyntax == "1.2.840.10008.1.2.2") {
-        return false;
+        return "is a big-endian DICOM file, which cannot be read";
     }
     // The bytes read are the whole file when it is this short; then every element must
-    // end inside it (GDCM asserts on one cut short).
+    // end inside it (GDCM asserts on one cut short), and there must be one at least
+    // (GDCM asserts on a file that ends with its meta group).
     const bool whole = bytes.size() == fileSize;
+    const std::string cut = "ends inside a DICOM element";
+    if (whole && at == bytes.size()) {
+        return "has a DICOM file meta group and nothing after it";
+    }
     bool fragments = false;
     while (at < bytes.size()) {
         if (at + 8 > bytes.size()) {
             if (whole) {
-                return false;
+                return cut;
             }
             break;
         }
@@ -136,7 +151,8 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
         std::uint64_t length = 0;
         bool into = false; // the value holds elements of its own, walked in turn
         const char* vr = bytes.data() + at + 4;
-        if (group == 0xfffe) {
+        const bool item = group == 0xfffe;
+        if (item) {
             // Items and delimiters carry no VR in either syntax.
             length = Little(bytes, at + 4, 4);
             at += 8;
@@ -146,11 +162,11 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
             at += 8;
             into = length == 0xffffffffu;
         } else if (!IsKnownVr(vr)) {
-            return false;
+            return "has a DICOM element without a known value representation";
         } else if (HasLongLength(vr)) {
             if (at + 12 > bytes.size()) {
                 if (whole) {
-                    return false;
+                    return cut;
                 }
                 break;
             }
@@ -158,24 +174,32 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
             at += 12;
             into = std::memcmp(vr, "SQ", 2) == 0;
             if (length == 0xffffffffu && !into && !pixels) {
-                return false; // undefined lengths before the pixels belong to sequences
+                // Undefined lengths before the pixels belong to sequences, private ones too.
+                return "has a DICOM element of undefined length that is not a sequence";
             }
         } else {
             length = Little(bytes, at + 6, 2);
             at += 8;
         }
         if (length != 0xffffffffu && length > fileSize - std::min<std::uint64_t>(fileSize, at)) {
-            return false;
+            return "has a DICOM element longer than the file";
         }
         if (fragments) {
             // Encapsulated pixels: items of compressed bytes up to the delimiter.
-            if (group != 0xfffe || (element != 0xe000 && element != 0xe0dd) ||
-                length == 0xffffffffu) {
-                return false;
+            if (!item || (element != 0xe000 && element != 0xe0dd) || length == 0xffffffffu) {
+                return "has malformed compressed pixel data";
             }
             fragments = element == 0xe000;
             at += static_cast<std::size_t>(length);
             continue;
+        }
+        if (!item) {
+            if (std::string problem = DicomValueProblem(
+                    static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(element),
+                    implicit ? nullptr : vr, static_cast<std::uint32_t>(length));
+                !problem.empty()) {
+                return problem;
+            }
         }
         if (pixels && length == 0xffffffffu) {
             fragments = true;
@@ -185,5 +209,5 @@ bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
             at += static_cast<std::size_t>(length);
         }
     }
-    return true;
+    return {};
 }

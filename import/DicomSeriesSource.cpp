@@ -93,8 +93,8 @@ public:
     void ReadSlice(std::int64_t z, float* voxels) override {
         const Slice& slice = m_slices[static_cast<std::size_t>(z)];
         const std::filesystem::path file(slice.file);
-        if (!HasWellFormedDicomPreamble(file)) {
-            Refuse(file, "cannot be read as a DICOM image");
+        if (const std::string problem = DicomStructureProblem(file); !problem.empty()) {
+            Refuse(file, problem);
         }
         gdcm::ImageReader reader;
         reader.SetFileName(slice.file.c_str());
@@ -150,6 +150,12 @@ public:
         if (image.GetBufferLength() != bytes || image.GetPixelFormat().GetSamplesPerPixel() != 1) {
             Refuse(file, "has pixels that are not one grey value each");
         }
+        // GDCM copies an uncompressed image's bytes without looking at how many there are.
+        const gdcm::ByteValue* stored = image.GetDataElement().GetByteValue();
+        if (!image.GetTransferSyntax().IsEncapsulated() &&
+            (stored == nullptr || stored->GetLength() < bytes)) {
+            Refuse(file, "has fewer pixel bytes than its image size needs");
+        }
         m_bytes.resize(bytes);
         bool decoded = false;
         try {
@@ -204,6 +210,13 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
                                                           : "cannot be opened: it does not exist");
     }
 
+    if (!isFolder) {
+        // The file asked for is named with its own problem; the folder's other files
+        // that GDCM cannot be given are simply not of the series.
+        if (const std::string problem = DicomStructureProblem(path); !problem.empty()) {
+            Refuse(path, problem);
+        }
+    }
     gdcm::Directory directory;
     directory.Load(folder.string(), false);
     gdcm::Directory::FilenamesType files;

@@ -4,12 +4,16 @@
 # readers (NIfTI, NRRD, MetaImage, TIFF, DICOM). Fails on any crash, hang, leak or
 # sanitizer report; the offending input is kept in build/fuzz/artifacts/.
 #
+# The mutations follow a fixed seed, so that a clean run here is a clean run anywhere
+# that reaches as far in the time; FUZZ_SEED=0 takes a new one each run, for exploring.
+#
 #   tools/fuzz.sh [SECONDS]        default 60 in all; FUZZ_JOBS=N runs N processes at once
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 jobs="${FUZZ_JOBS:-1}"
+seed="${FUZZ_SEED:-1}"
 build=build/fuzz
 max_edge=32
 # The largest file the cap allows: header, 32^3 voxels and two bytes of turn.
@@ -40,7 +44,7 @@ run() {
     local code=0
     # The target's own arguments last, so that its limits win over these defaults.
     "$build/fuzz/$target" \
-        -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 \
+        -max_total_time="$time" -seed="$seed" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/" \
         "${fork[@]}" "$@" >"$log" 2>&1 || code=$?
     # The last progress line (DONE in one process, the merged count with -fork) and totals.

@@ -3,7 +3,9 @@
 Usage: make-import-seeds.py DIR
 
 Each seed is one byte that picks the file's name in the fuzzer (its index into the
-fuzzer's list of names), then the file.
+fuzzer's list of names), then the file. The seeds are the same bytes at every run (no
+time stamps, no random identifiers), so that a run of the fuzzer with a fixed seed is
+repeatable.
 """
 import gzip
 import io
@@ -38,11 +40,11 @@ def nifti(datatype, bitpix, data):
 
 seed("nifti-uint8", NIFTI, nifti(2, 8, voxels))
 seed("nifti-float", NIFTI, nifti(16, 32, struct.pack(f"<{len(voxels)}f", *voxels)))
-seed("nifti-gz", NIFTI_GZ, gzip.compress(nifti(2, 8, voxels)))
+seed("nifti-gz", NIFTI_GZ, gzip.compress(nifti(2, 8, voxels), mtime=0))
 nrrd = b"NRRD0004\ntype: uchar\ndimension: 3\nsizes: 5 4 3\n"
 seed("nrrd-raw", NRRD, nrrd + b"encoding: raw\nspace: RAS\n"
      b"space directions: (1,0,0) (0,2,0) (0,0,3)\n\n" + voxels)
-seed("nrrd-gzip", NRRD, nrrd + b"encoding: gzip\n\n" + gzip.compress(voxels))
+seed("nrrd-gzip", NRRD, nrrd + b"encoding: gzip\n\n" + gzip.compress(voxels, mtime=0))
 mha = b"NDims = 3\nDimSize = 5 4 3\nElementSpacing = 1 2 3\nTransformMatrix = 1 0 0 0 1 0 0 0 1\n"
 seed("mha-raw", MHA, mha + b"ElementType = MET_UCHAR\nElementDataFile = LOCAL\n" + voxels)
 seed("mha-zlib", MHA, mha + b"CompressedData = True\nElementType = MET_UCHAR\n"
@@ -59,24 +61,40 @@ except ImportError:
 try:
     import pydicom
     from pydicom.dataset import Dataset, FileMetaDataset
-    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-    ds = Dataset()
-    ds.file_meta = FileMetaDataset()
-    ds.file_meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
-    ds.file_meta.MediaStorageSOPInstanceUID = generate_uid()
-    ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds.is_little_endian, ds.is_implicit_VR = True, False
-    ds.SeriesInstanceUID = generate_uid()
-    ds.Modality = "CT"
-    ds.ImagePositionPatient = [0, 0, 0]
-    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-    ds.PixelSpacing = [1, 1]
-    ds.Rows, ds.Columns = 4, 5
-    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
-    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
-    ds.PixelData = voxels[:20]
-    dicom = io.BytesIO()
-    ds.save_as(dicom, write_like_original=False)
-    seed("dicom", DICOM, dicom.getvalue())
+    from pydicom.uid import (ExplicitVRLittleEndian, ImplicitVRLittleEndian, RLELossless,
+                             generate_uid)
+
+    def dicom_seed(name, syntax):
+        ds = Dataset()
+        ds.file_meta = FileMetaDataset()
+        ds.file_meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
+        ds.file_meta.MediaStorageSOPInstanceUID = generate_uid(entropy_srcs=[name])
+        ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds.is_little_endian, ds.is_implicit_VR = True, False
+        ds.SeriesInstanceUID = generate_uid(entropy_srcs=["series"])
+        ds.Modality = "CT"
+        ds.ImagePositionPatient = [0, 0, 0]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.PixelSpacing = [1, 1]
+        ds.RescaleSlope, ds.RescaleIntercept = 1, -10
+        ds.Rows, ds.Columns = 4, 5
+        ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
+        ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+        ds.PixelData = voxels[:20]
+        if syntax == RLELossless:
+            ds.compress(RLELossless, encoding_plugin="pydicom")
+        elif syntax == ImplicitVRLittleEndian:
+            ds.file_meta.TransferSyntaxUID = syntax
+            ds.is_implicit_VR = True
+        dicom = io.BytesIO()
+        ds.save_as(dicom, write_like_original=False)
+        seed(name, DICOM, dicom.getvalue())
+
+    dicom_seed("dicom", ExplicitVRLittleEndian)
+    dicom_seed("dicom-implicit", ImplicitVRLittleEndian)
+    try:
+        dicom_seed("dicom-rle", RLELossless)
+    except Exception:  # an older pydicom without the RLE encoder
+        pass
 except ImportError:
     pass

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -74,7 +75,6 @@ Bytes Gzip(const Bytes& data) {
     return out;
 }
 
-// Without its last `count` bytes.
 // The preamble, "DICM" and `elements` as they stand.
 Bytes DicomFile(const Bytes& elements) {
     Bytes bytes(128, 0);
@@ -85,6 +85,7 @@ Bytes DicomFile(const Bytes& elements) {
     return bytes;
 }
 
+// Without its last `count` bytes.
 Bytes CutEnd(Bytes bytes, std::size_t count) {
     bytes.resize(bytes.size() - count);
     return bytes;
@@ -107,6 +108,26 @@ void PrintTo(const MalformedCase& c, std::ostream* out) {
 std::function<void(const TempDir&)> File(const char* name, Bytes bytes) {
     return [name, bytes = std::move(bytes)](const TempDir& dir) { WriteBytes(dir / name, bytes); };
 }
+
+// A copy of a test volume's file with the first `find` in it changed by `change`, which
+// may also cut the file short: it gets the bytes and where `find` starts.
+std::function<void(const TempDir&)> Changed(const char* from, const char* name, Bytes find,
+                                            std::function<void(Bytes&, std::size_t)> change) {
+    return [=](const TempDir& dir) {
+        Bytes bytes = ReadBytes(TestVolumes() / from);
+        const auto at = std::search(bytes.begin(), bytes.end(), find.begin(), find.end());
+        ASSERT_NE(at, bytes.end()) << "not in " << from;
+        change(bytes, static_cast<std::size_t>(at - bytes.begin()));
+        WriteBytes(dir / name, bytes);
+    };
+}
+
+// Byte `offset` from the start of `find` set to `value`.
+std::function<void(Bytes&, std::size_t)> SetByte(std::size_t offset, std::uint8_t value) {
+    return [=](Bytes& bytes, std::size_t at) { bytes[at + offset] = value; };
+}
+
+constexpr const char* kDicomSlice = "dicom-cases/missing/slice0.dcm";
 
 std::function<void(const TempDir&)> Copy(const char* from, const char* name) {
     return [from, name](const TempDir& dir) {
@@ -180,16 +201,48 @@ const MalformedCase kCases[] = {
      "\"int32.tif\" has 32-bit samples of format 2 on page 1 (8- and 16-bit integers and 32-bit "
      "floats can be read)"},
     {"DicomNotAnImage", "noise.dcm", File("noise.dcm", Bytes(300, 7)), false,
-     "\"noise.dcm\" is not a DICOM image with a position"},
+     "\"noise.dcm\" is not a DICOM file with a preamble (\"DICM\" at byte 128)"},
     // (0002,0001) OB claiming 2 GiB: GDCM would size the value before reading it.
     {"DicomLengthBeyondTheFile", "long.dcm",
      File("long.dcm",
           DicomFile({0x02, 0x00, 0x01, 0x00, 'O', 'B', 0, 0, 0xff, 0xff, 0xff, 0x7f, 0, 1})),
-     false, "\"long.dcm\" is not a DICOM image with a position"},
+     false, "\"long.dcm\" has a malformed DICOM file meta group"},
     // A meta element without its VR, which GDCM reads by an assertion.
     {"DicomMetaWithoutVr", "novr.dcm",
      File("novr.dcm", DicomFile({0x02, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0, 0, 0, 0})),
-     false, "\"novr.dcm\" is not a DICOM image with a position"},
+     false, "\"novr.dcm\" has a malformed DICOM file meta group"},
+    // The element kinds GDCM reads by assertions: each ends the program when handed over.
+    {"DicomValueOfAnotherVr", "vr.dcm",
+     Changed(kDicomSlice, "vr.dcm", {0x28, 0x00, 0x03, 0x01, 'U', 'S'}, SetByte(4, 'D')), false,
+     "\"vr.dcm\" has the DICOM element (0028,0103) stored as DS where US belongs"},
+    {"DicomPartOfANumber", "odd.dcm",
+     Changed(kDicomSlice, "odd.dcm", {0x28, 0x00, 0x10, 0x00, 'U', 'S', 2, 0}, SetByte(6, 3)),
+     false,
+     "\"odd.dcm\" has the DICOM element (0028,0010) of 3 bytes, which is not a whole number of "
+     "US values"},
+    // (0028,0002) renamed (0028,1101), a descriptor of three numbers, holding one.
+    {"DicomFewerValuesThanItsTag", "few.dcm",
+     Changed(kDicomSlice, "few.dcm", {0x28, 0x00, 0x02, 0x00, 'U', 'S'},
+             [](Bytes& bytes, std::size_t at) {
+                 bytes[at + 2] = 0x01;
+                 bytes[at + 3] = 0x11;
+             }),
+     false, "\"few.dcm\" has the DICOM element (0028,1101) holding 1 value where 3 belong"},
+    {"DicomOnlyTheMetaGroup", "meta.dcm",
+     Changed(kDicomSlice, "meta.dcm", {0x02, 0x00, 0x00, 0x00, 'U', 'L', 4, 0},
+             [](Bytes& bytes, std::size_t at) {
+                 std::uint32_t length = 0;
+                 std::memcpy(&length, bytes.data() + at + 8, 4);
+                 bytes.resize(at + 12 + length);
+             }),
+     false, "\"meta.dcm\" has a DICOM file meta group and nothing after it"},
+    {"DicomFewerPixelBytes", "pixels.dcm",
+     Changed(kDicomSlice, "pixels.dcm", {0xe0, 0x7f, 0x10, 0x00, 'O', 'W'},
+             [](Bytes& bytes, std::size_t at) {
+                 bytes[at + 8] = 94; // of 8 x 6 two-byte pixels
+                 bytes.resize(bytes.size() - 2);
+             }),
+     true, "\"pixels.dcm\" has fewer pixel bytes than its image size needs"},
     {"DicomMissingSlice", "series", Copy("dicom-cases/missing", "series"), false,
      "\"series\" is missing a slice of its series between \"slice2.dcm\" and \"slice3.dcm\" (4 mm "
      "apart where the others are 2 mm)"},

@@ -1,6 +1,7 @@
 #include "tests/support/VolumeFiles.h"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
@@ -39,6 +40,16 @@ std::vector<std::uint8_t> VolumeBytes(int dimX, int dimY, int dimZ, const VoxelF
                 PutInt16(bytes, voxel(x, y, z));
             }
         }
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+        throw std::runtime_error("cannot read test file " + path.string());
     }
     return bytes;
 }

@@ -32,6 +32,9 @@ std::vector<std::uint8_t> VolumeBytes(int dimX, int dimY, int dimZ, const VoxelF
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The whole file; throws std::runtime_error when it cannot be read.
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+
 // Writes a volume and returns its path.
 std::filesystem::path WriteVolume(const std::filesystem::path& path, int dimX, int dimY, int dimZ,
                                   const VoxelFunction& voxel);
