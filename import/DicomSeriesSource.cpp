@@ -1,9 +1,11 @@
 // DICOM series through GDCM: a scanner reads the few attributes that place each image
 // of the folder (series, position, orientation, size, rescale) without its pixels; the
 // series is sorted along the normal of its image orientation, and the gaps between
-// neighbours must be equal. ReadSlice then decodes one image at a time (GDCM handles
-// the compressed transfer syntaxes) and applies that image's own rescale. GDCM's own
-// messages are switched off; ours name the file.
+// neighbours must be equal. ReadSlice then decodes one image at a time and applies that
+// image's own rescale: GDCM parses the file and decodes its pixels (uncompressed, RLE
+// or the JPEG family), and only files, attributes and pixel data checked here first
+// reach it, because Debian's GDCM ends the program at an assertion on many malformed
+// ones. GDCM's own messages are switched off; ours name the file.
 //
 // Orientation: the image orientation's row and column directions are the x and y axes,
 // their cross product (the direction of increasing position) the z axis, all in LPS.
@@ -11,13 +13,16 @@
 #include "import/DicomSeriesSource.h"
 
 #include "import/DicomPreamble.h"
+#include "import/DicomRleCheck.h"
 #include "import/HeaderText.h"
 #include "import/VoxelType.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
+#include <gdcmBitmap.h>
 #include <gdcmDirectory.h>
-#include <gdcmImageReader.h>
+#include <gdcmReader.h>
+#include <gdcmSequenceOfFragments.h>
 #include <gdcmScanner.h>
 #include <gdcmTrace.h>
 
@@ -43,6 +48,7 @@ const gdcm::Tag kBitsAllocated(0x0028, 0x0100);
 const gdcm::Tag kPixelRepresentation(0x0028, 0x0103);
 const gdcm::Tag kBitsStored(0x0028, 0x0101);
 const gdcm::Tag kHighBit(0x0028, 0x0102);
+const gdcm::Tag kPixelData(0x7fe0, 0x0010);
 
 using Vector = std::array<double, 3>;
 
@@ -80,7 +86,56 @@ struct Slice {
     double depth = 0.0; // position along the normal
     double slope = 1.0;
     double intercept = 0.0;
+    std::int64_t bitsAllocated = 16;
+    std::int64_t bitsStored = 16;
+    std::int64_t pixelRepresentation = 0;
+    VoxelType voxelType = VoxelType::UInt16;
 };
+
+// What keeps `pixels` from being handed to GDCM's decoders for an image of `count`
+// pixels, or an empty string. Uncompressed pixels must fill the image (GDCM copies them
+// without looking); RLE frames must be well formed (its decoder reads past its
+// buffers); the JPEG family goes to its libraries, which check their own streams; other
+// transfer syntaxes are not images we can decode.
+std::string PixelDataProblem(const gdcm::DataElement& pixels, const gdcm::TransferSyntax& syntax,
+                             std::size_t count, const Slice& slice) {
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(slice.bitsAllocated / 8);
+    if (!syntax.IsEncapsulated()) {
+        const gdcm::ByteValue* stored = pixels.GetByteValue();
+        if (stored == nullptr || stored->GetLength() < count * bytesPerPixel) {
+            return "has fewer pixel bytes than its image size needs";
+        }
+        return {};
+    }
+    const gdcm::SequenceOfFragments* fragments = pixels.GetSequenceOfFragments();
+    if (fragments == nullptr || fragments->GetNumberOfFragments() == 0) {
+        return "has compressed pixel data without fragments";
+    }
+    switch (syntax) {
+    case gdcm::TransferSyntax::RLELossless: {
+        std::string frame;
+        for (std::size_t i = 0; i < fragments->GetNumberOfFragments(); ++i) {
+            const gdcm::ByteValue* part = fragments->GetFragment(i).GetByteValue();
+            if (part != nullptr) {
+                frame.append(part->GetPointer(), part->GetLength());
+            }
+        }
+        return RleFrameProblem(frame, count, bytesPerPixel);
+    }
+    case gdcm::TransferSyntax::JPEGBaselineProcess1:
+    case gdcm::TransferSyntax::JPEGExtendedProcess2_4:
+    case gdcm::TransferSyntax::JPEGLosslessProcess14:
+    case gdcm::TransferSyntax::JPEGLosslessProcess14_1:
+    case gdcm::TransferSyntax::JPEGLSLossless:
+    case gdcm::TransferSyntax::JPEGLSNearLossless:
+    case gdcm::TransferSyntax::JPEG2000Lossless:
+    case gdcm::TransferSyntax::JPEG2000:
+        return {};
+    default:
+        return "has pixel data compressed in a way that cannot be read (transfer syntax " +
+               std::string(syntax.GetString() != nullptr ? syntax.GetString() : "unknown") + ")";
+    }
+}
 
 class DicomSeriesSource final : public CubeSource {
 public:
@@ -96,7 +151,7 @@ public:
         if (const std::string problem = DicomStructureProblem(file); !problem.empty()) {
             Refuse(file, problem);
         }
-        gdcm::ImageReader reader;
+        gdcm::Reader reader;
         reader.SetFileName(slice.file.c_str());
         bool read = false;
         try {
@@ -107,54 +162,39 @@ public:
         if (!read) {
             Refuse(file, "cannot be read as a DICOM image");
         }
-        const gdcm::Image& image = reader.GetImage();
+        const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+        if (!dataSet.FindDataElement(kPixelData) || dataSet.GetDataElement(kPixelData).IsEmpty()) {
+            Refuse(file, "has no pixel data");
+        }
+        const gdcm::DataElement& pixels = dataSet.GetDataElement(kPixelData);
+        const gdcm::TransferSyntax& syntax =
+            reader.GetFile().GetHeader().GetDataSetTransferSyntax();
         const auto width = static_cast<std::size_t>(m_shape.extent[0]);
         const auto height = static_cast<std::size_t>(m_shape.extent[1]);
-        if (image.GetNumberOfDimensions() < 2 || image.GetDimension(0) != width ||
-            image.GetDimension(1) != height) {
-            Refuse(file, "has an image of another size than the rest of its series");
-        }
-        VoxelEncoding encoding;
-        switch (image.GetPixelFormat().GetScalarType()) {
-        case gdcm::PixelFormat::UINT8:
-            encoding.type = VoxelType::UInt8;
-            break;
-        case gdcm::PixelFormat::INT8:
-            encoding.type = VoxelType::Int8;
-            break;
-        case gdcm::PixelFormat::UINT16:
-            encoding.type = VoxelType::UInt16;
-            break;
-        case gdcm::PixelFormat::INT16:
-            encoding.type = VoxelType::Int16;
-            break;
-        case gdcm::PixelFormat::UINT32:
-            encoding.type = VoxelType::UInt32;
-            break;
-        case gdcm::PixelFormat::INT32:
-            encoding.type = VoxelType::Int32;
-            break;
-        case gdcm::PixelFormat::FLOAT32:
-            encoding.type = VoxelType::Float32;
-            break;
-        case gdcm::PixelFormat::FLOAT64:
-            encoding.type = VoxelType::Float64;
-            break;
-        default:
-            Refuse(file, "has pixels of a type that cannot be shown");
-        }
-        encoding.slope = slice.slope;
-        encoding.intercept = slice.intercept;
         const std::size_t count = width * height;
-        const std::size_t bytes = count * VoxelBytes(encoding.type);
-        if (image.GetBufferLength() != bytes || image.GetPixelFormat().GetSamplesPerPixel() != 1) {
-            Refuse(file, "has pixels that are not one grey value each");
+        const std::size_t bytes = count * static_cast<std::size_t>(slice.bitsAllocated / 8);
+        if (const std::string problem = PixelDataProblem(pixels, syntax, count, slice);
+            !problem.empty()) {
+            Refuse(file, problem);
         }
-        // GDCM copies an uncompressed image's bytes without looking at how many there are.
-        const gdcm::ByteValue* stored = image.GetDataElement().GetByteValue();
-        if (!image.GetTransferSyntax().IsEncapsulated() &&
-            (stored == nullptr || stored->GetLength() < bytes)) {
-            Refuse(file, "has fewer pixel bytes than its image size needs");
+
+        // The image is described from the attributes checked while scanning, not by
+        // GDCM's image reader, whose typed reads of every other attribute assert on
+        // malformed ones; GDCM only decodes.
+        gdcm::Bitmap image;
+        image.SetNumberOfDimensions(2);
+        image.SetDimension(0, static_cast<unsigned>(width));
+        image.SetDimension(1, static_cast<unsigned>(height));
+        image.SetPixelFormat(
+            gdcm::PixelFormat(1, static_cast<unsigned short>(slice.bitsAllocated),
+                              static_cast<unsigned short>(slice.bitsStored),
+                              static_cast<unsigned short>(slice.bitsStored - 1),
+                              static_cast<unsigned short>(slice.pixelRepresentation)));
+        image.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::MONOCHROME2);
+        image.SetTransferSyntax(syntax);
+        image.SetDataElement(pixels);
+        if (image.GetBufferLength() != bytes) {
+            Refuse(file, "has pixels that are not one grey value each");
         }
         m_bytes.resize(bytes);
         bool decoded = false;
@@ -166,6 +206,10 @@ public:
         if (!decoded) {
             Refuse(file, "has pixel data that cannot be decoded");
         }
+        VoxelEncoding encoding;
+        encoding.type = slice.voxelType;
+        encoding.slope = slice.slope;
+        encoding.intercept = slice.intercept;
         const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
         if (bad != count) {
             throw VolumeLoadError(
@@ -312,11 +356,13 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
             ParseInteger(Text(scanner.GetValue(name, kHighBit))).value_or(stored - 1);
         const std::int64_t representation =
             ParseInteger(Text(scanner.GetValue(name, kPixelRepresentation))).value_or(0);
-        if (!allocated ||
-            (*allocated != 8 && *allocated != 16 && *allocated != 32 && *allocated != 64) ||
-            stored < 1 || stored > *allocated || highBit < stored - 1 || highBit >= *allocated ||
+        // The high bit one below the bits stored, as the image modules require: GDCM's
+        // decoders assert on other layouts.
+        if (!allocated || (*allocated != 8 && *allocated != 16 && *allocated != 32) || stored < 1 ||
+            stored > *allocated || highBit != stored - 1 ||
             (representation != 0 && representation != 1)) {
-            Refuse(file, "has a pixel format that cannot be read");
+            Refuse(file, allocated == 64 ? "has pixels of a type that cannot be shown"
+                                         : "has a pixel format that cannot be read");
         }
         const std::vector<double> position = Values(scanner.GetValue(name, kPosition));
         if (position.size() != 3) {
@@ -329,6 +375,14 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
         const std::vector<double> intercept = Values(scanner.GetValue(name, kIntercept));
         slice.slope = slope.size() == 1 ? slope[0] : 1.0;
         slice.intercept = intercept.size() == 1 ? intercept[0] : 0.0;
+        slice.bitsAllocated = *allocated;
+        slice.bitsStored = stored;
+        slice.pixelRepresentation = representation;
+        const bool signedPixels = representation == 1;
+        slice.voxelType = *allocated == 8 ? (signedPixels ? VoxelType::Int8 : VoxelType::UInt8)
+                          : *allocated == 16
+                              ? (signedPixels ? VoxelType::Int16 : VoxelType::UInt16)
+                              : (signedPixels ? VoxelType::Int32 : VoxelType::UInt32);
         slices.push_back(slice);
     }
     std::sort(slices.begin(), slices.end(),

@@ -50,6 +50,8 @@ const FormatCase kCases[] = {
     {"uint8.tif", "TIFF", "uint8", false},
     {"dicom", "DICOM", "int16", true},
     {"dicom/IM0000.dcm", "DICOM", "int16", true},
+    {"dicom-rle", "DICOM", "int16", true},
+    {"dicom-implicit", "DICOM", "int16", true},
 };
 
 class FormatEquivalenceTest : public ::testing::TestWithParam<FormatCase> {};

@@ -243,6 +243,14 @@ const MalformedCase kCases[] = {
                  bytes.resize(bytes.size() - 2);
              }),
      true, "\"pixels.dcm\" has fewer pixel bytes than its image size needs"},
+    // The RLE header of a 16-bit image: two segments, the first at byte 64.
+    {"DicomRleSegmentCount", "segments.dcm",
+     Changed("dicom-rle/IM0000.dcm", "segments.dcm", {2, 0, 0, 0, 64, 0, 0, 0}, SetByte(0, 3)),
+     true,
+     "\"segments.dcm\" has RLE-compressed pixel data of 3 segments where its pixel format has 2"},
+    {"DicomRleSegmentOffset", "offset.dcm",
+     Changed("dicom-rle/IM0000.dcm", "offset.dcm", {2, 0, 0, 0, 64, 0, 0, 0}, SetByte(4, 65)), true,
+     "\"offset.dcm\" has malformed RLE-compressed pixel data"},
     {"DicomMissingSlice", "series", Copy("dicom-cases/missing", "series"), false,
      "\"series\" is missing a slice of its series between \"slice2.dcm\" and \"slice3.dcm\" (4 mm "
      "apart where the others are 2 mm)"},

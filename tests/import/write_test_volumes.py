@@ -20,7 +20,7 @@ import numpy
 import pydicom
 import tifffile
 from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.uid import ExplicitVRLittleEndian, ImplicitVRLittleEndian, RLELossless, generate_uid
 
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
@@ -101,7 +101,8 @@ tifffile.imwrite(path("uint8.tif"), pages.astype(numpy.uint8))
 
 
 def write_series(target, data, *, spacing=2.0, thickness=None, positions=None, series=None,
-                 slope=1.0, intercept=-1024.0, names=None, modality="CT"):
+                 slope=1.0, intercept=-1024.0, names=None, modality="CT",
+                 syntax=ExplicitVRLittleEndian):
     """A series of data[x, y, z] (stored as data - intercept), one file per slice."""
     os.makedirs(target, exist_ok=True)
     series = series or generate_uid()
@@ -141,11 +142,18 @@ def write_series(target, data, *, spacing=2.0, thickness=None, positions=None, s
         ds.RescaleIntercept = intercept
         stored = numpy.round((data[:, :, k].T.astype(numpy.float64) - intercept) / slope)
         ds.PixelData = stored.astype("<i2").tobytes()
+        if syntax == RLELossless:
+            ds.compress(RLELossless, encoding_plugin="pydicom")
+        elif syntax == ImplicitVRLittleEndian:
+            ds.file_meta.TransferSyntaxUID = syntax
+            ds.is_implicit_VR = True
         name = names[k] if names else f"IM{order[k]:04d}.dcm"
         ds.save_as(os.path.join(target, name), write_like_original=False)
 
 
 write_series(path("dicom"), volume)
+write_series(path("dicom-rle"), volume, syntax=RLELossless)
+write_series(path("dicom-implicit"), volume, syntax=ImplicitVRLittleEndian)
 cases = path("dicom-cases")
 small = volume[:8, :6, :6]
 write_series(os.path.join(cases, "thickness"), small, spacing=2.0, thickness=5.0)
