@@ -153,9 +153,13 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
         const char* vr = bytes.data() + at + 4;
         const bool item = group == 0xfffe;
         if (item) {
-            // Items and delimiters carry no VR in either syntax.
+            // Items and delimiters carry no VR in either syntax; a delimiter has no value
+            // (GDCM asserts on one that says it has).
             length = Little(bytes, at + 4, 4);
             at += 8;
+            if ((element == 0xe0dd || element == 0xe00d) && length != 0) {
+                return "has a DICOM delimiter with a value";
+            }
             into = element == 0xe000 && !fragments;
         } else if (implicit) {
             length = Little(bytes, at + 4, 4);

@@ -12,6 +12,7 @@
 
 #include "import/DicomSeriesSource.h"
 
+#include "import/DicomPixelDecode.h"
 #include "import/DicomPreamble.h"
 #include "import/DicomRleCheck.h"
 #include "import/HeaderText.h"
@@ -19,7 +20,6 @@
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
-#include <gdcmBitmap.h>
 #include <gdcmDirectory.h>
 #include <gdcmReader.h>
 #include <gdcmSequenceOfFragments.h>
@@ -95,8 +95,8 @@ struct Slice {
 // What keeps `pixels` from being handed to GDCM's decoders for an image of `count`
 // pixels, or an empty string. Uncompressed pixels must fill the image (GDCM copies them
 // without looking); RLE frames must be well formed (its decoder reads past its
-// buffers); the JPEG family goes to its libraries, which check their own streams; other
-// transfer syntaxes are not images we can decode.
+// buffers); the JPEG family is decoded in a process of its own; other transfer syntaxes
+// are not images we can decode.
 std::string PixelDataProblem(const gdcm::DataElement& pixels, const gdcm::TransferSyntax& syntax,
                              std::size_t count, const Slice& slice) {
     const std::size_t bytesPerPixel = static_cast<std::size_t>(slice.bitsAllocated / 8);
@@ -122,16 +122,10 @@ std::string PixelDataProblem(const gdcm::DataElement& pixels, const gdcm::Transf
         }
         return RleFrameProblem(frame, count, bytesPerPixel);
     }
-    case gdcm::TransferSyntax::JPEGBaselineProcess1:
-    case gdcm::TransferSyntax::JPEGExtendedProcess2_4:
-    case gdcm::TransferSyntax::JPEGLosslessProcess14:
-    case gdcm::TransferSyntax::JPEGLosslessProcess14_1:
-    case gdcm::TransferSyntax::JPEGLSLossless:
-    case gdcm::TransferSyntax::JPEGLSNearLossless:
-    case gdcm::TransferSyntax::JPEG2000Lossless:
-    case gdcm::TransferSyntax::JPEG2000:
-        return {};
     default:
+        if (NeedsDecodingApart(syntax)) {
+            return {};
+        }
         return "has pixel data compressed in a way that cannot be read (transfer syntax " +
                std::string(syntax.GetString() != nullptr ? syntax.GetString() : "unknown") + ")";
     }
@@ -181,27 +175,19 @@ public:
         // The image is described from the attributes checked while scanning, not by
         // GDCM's image reader, whose typed reads of every other attribute assert on
         // malformed ones; GDCM only decodes.
-        gdcm::Bitmap image;
-        image.SetNumberOfDimensions(2);
-        image.SetDimension(0, static_cast<unsigned>(width));
-        image.SetDimension(1, static_cast<unsigned>(height));
-        image.SetPixelFormat(
-            gdcm::PixelFormat(1, static_cast<unsigned short>(slice.bitsAllocated),
-                              static_cast<unsigned short>(slice.bitsStored),
-                              static_cast<unsigned short>(slice.bitsStored - 1),
-                              static_cast<unsigned short>(slice.pixelRepresentation)));
-        image.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::MONOCHROME2);
-        image.SetTransferSyntax(syntax);
-        image.SetDataElement(pixels);
-        if (image.GetBufferLength() != bytes) {
-            Refuse(file, "has pixels that are not one grey value each");
-        }
-        m_bytes.resize(bytes);
+        DicomPixelLayout layout;
+        layout.width = static_cast<std::uint32_t>(width);
+        layout.height = static_cast<std::uint32_t>(height);
+        layout.bitsAllocated = static_cast<std::uint32_t>(slice.bitsAllocated);
+        layout.bitsStored = static_cast<std::uint32_t>(slice.bitsStored);
+        layout.pixelRepresentation = static_cast<std::uint32_t>(slice.pixelRepresentation);
         bool decoded = false;
-        try {
-            decoded = image.GetBuffer(reinterpret_cast<char*>(m_bytes.data()));
-        } catch (const std::exception&) {
-            decoded = false; // said below, with the file's name
+        if (NeedsDecodingApart(syntax)) {
+            m_bytes = DecodeDicomFileApart(file, layout);
+            decoded = m_bytes.size() == bytes;
+        } else {
+            m_bytes.resize(bytes);
+            decoded = DecodeDicomPixels(pixels, syntax, layout, m_bytes.data());
         }
         if (!decoded) {
             Refuse(file, "has pixel data that cannot be decoded");

@@ -21,12 +21,13 @@ max_len=$((6 + 2 * max_edge * max_edge * max_edge + 2))
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" \
-    --target fuzz-load-volume fuzz-import make-fuzz-seeds
+    --target fuzz-load-volume fuzz-import make-fuzz-seeds compress-dicom orvane-dicom-decoder
 
 rm -rf "$build/seeds" "$build/import-seeds" "$build/artifacts"
 mkdir -p "$build/corpus" "$build/import-corpus" "$build/artifacts"
 "$build/fuzz/make-fuzz-seeds" "$build/seeds"
-"$(command -v /usr/bin/python3 || command -v python3)" tools/make-import-seeds.py "$build/import-seeds"
+"$(command -v /usr/bin/python3 || command -v python3)" tools/make-import-seeds.py "$build/import-seeds" \
+    "$build/tools/compress-dicom"
 # Two thirds of the time for the readers of the new formats, which have more to explore.
 volume_seconds=$((seconds / 3))
 import_seconds=$((seconds - volume_seconds))

@@ -1,6 +1,9 @@
 """Writes the starting corpus for fuzz-import: one small valid file per reader.
 
-Usage: make-import-seeds.py DIR
+Usage: make-import-seeds.py DIR [COMPRESS-DICOM]
+
+With the path of the compress-dicom tool, the DICOM seed is also written in the JPEG
+syntaxes, whose pixels the program decodes in a process of its own.
 
 Each seed is one byte that picks the file's name in the fuzzer (its index into the
 fuzzer's list of names), then the file. The seeds are the same bytes at every run (no
@@ -96,5 +99,19 @@ try:
         dicom_seed("dicom-rle", RLELossless)
     except Exception:  # an older pydicom without the RLE encoder
         pass
+    if len(sys.argv) > 2:
+        import subprocess
+        import tempfile
+        with tempfile.TemporaryDirectory() as scratch:
+            plain = os.path.join(scratch, "plain.dcm")
+            with open(os.path.join(folder, "dicom"), "rb") as source, open(plain, "wb") as out:
+                out.write(source.read()[1:])
+            for name, syntax in [("dicom-jpeg-lossless", "1.2.840.10008.1.2.4.70"),
+                                 ("dicom-jpeg-ls", "1.2.840.10008.1.2.4.80"),
+                                 ("dicom-jpeg-baseline", "1.2.840.10008.1.2.4.50")]:
+                packed = os.path.join(scratch, name)
+                subprocess.run([sys.argv[2], plain, packed, syntax], check=True)
+                with open(packed, "rb") as data:
+                    seed(name, DICOM, data.read())
 except ImportError:
     pass

@@ -52,6 +52,8 @@ const FormatCase kCases[] = {
     {"dicom/IM0000.dcm", "DICOM", "int16", true},
     {"dicom-rle", "DICOM", "int16", true},
     {"dicom-implicit", "DICOM", "int16", true},
+    {"dicom-jpeg-lossless", "DICOM", "int16", true},
+    {"dicom-jpeg-ls", "DICOM", "int16", true},
 };
 
 class FormatEquivalenceTest : public ::testing::TestWithParam<FormatCase> {};

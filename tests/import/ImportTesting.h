@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// The folder that write_test_volumes.py filled (made on first use, removed at exit).
+// The folder that write_test_volumes.py filled, with its DICOM series also written in
+// two JPEG syntaxes by compress-dicom (made on first use, removed at exit).
 const std::filesystem::path& TestVolumes();
 
 // The folder of NIfTI files that nibabel ships for its own tests.

@@ -128,6 +128,7 @@ std::function<void(Bytes&, std::size_t)> SetByte(std::size_t offset, std::uint8_
 }
 
 constexpr const char* kDicomSlice = "dicom-cases/missing/slice0.dcm";
+constexpr const char* kJpegSlice = "dicom-jpeg-lossless/IM0000.dcm";
 
 std::function<void(const TempDir&)> Copy(const char* from, const char* name) {
     return [from, name](const TempDir& dir) {
@@ -251,6 +252,11 @@ const MalformedCase kCases[] = {
     {"DicomRleSegmentOffset", "offset.dcm",
      Changed("dicom-rle/IM0000.dcm", "offset.dcm", {2, 0, 0, 0, 64, 0, 0, 0}, SetByte(4, 65)), true,
      "\"offset.dcm\" has malformed RLE-compressed pixel data"},
+    // A JPEG stream without its Huffman table: GDCM's JPEG wrapper asserts on it, so
+    // the pixels are decoded in a process of their own, which dies instead of us.
+    {"DicomJpegWithoutItsTable", "dht.dcm",
+     Changed(kJpegSlice, "dht.dcm", {0xff, 0xc4}, SetByte(0, 0xef)), true,
+     "\"dht.dcm\" has pixel data that cannot be decoded"},
     {"DicomMissingSlice", "series", Copy("dicom-cases/missing", "series"), false,
      "\"series\" is missing a slice of its series between \"slice2.dcm\" and \"slice3.dcm\" (4 mm "
      "apart where the others are 2 mm)"},
@@ -310,6 +316,24 @@ TEST_P(MalformedFileTest, IsRefusedByNameAndLosesNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
     }
+}
+
+// The JPEG case above is refused because its decoder runs apart: in this process the
+// same decoding would have ended the test.
+TEST(DicomDecoderTest, DiesOnTheJpegStreamWithoutItsTable) {
+    TempDir dir;
+    Changed(kJpegSlice, "dht.dcm", {0xff, 0xc4}, SetByte(0, 0xef))(dir);
+    const auto extent = OpenVolumeSource(TestVolumes() / kJpegSlice)->Shape().extent;
+    const auto decode = [&](const std::filesystem::path& file) {
+        return RunProgram({ORVANE_DICOM_DECODER_PATH, file.string(), std::to_string(extent[0]),
+                           std::to_string(extent[1]), "16", "16", "1"});
+    };
+    const ChildResult broken = decode(dir / "dht.dcm");
+    EXPECT_FALSE(broken.exited && broken.exitCode == 0) << Describe(broken);
+    EXPECT_EQ(broken.out, "");
+    const ChildResult whole = decode(TestVolumes() / kJpegSlice);
+    EXPECT_TRUE(whole.exited && whole.exitCode == 0) << Describe(whole);
+    EXPECT_EQ(whole.out.size(), static_cast<std::size_t>(extent[0] * extent[1] * 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MalformedFileTest, ::testing::ValuesIn(kCases),
