@@ -3,7 +3,8 @@
 // Decodes the pixels of one DICOM image whose attributes the caller has checked and
 // writes them to standard output. It exists so that a compressed stream on which GDCM
 // ends the program ends only this process (DecodeDicomFileApart). Exits 0 when every
-// byte was written, 1 otherwise; it gives up after a minute.
+// byte was written, 1 otherwise. It gives up after ten seconds, a hundred times what the
+// largest image takes: some malformed JPEG-LS streams keep the decoder going for minutes.
 
 #include "import/DicomPixelDecode.h"
 
@@ -38,7 +39,7 @@ bool WriteAll(const std::byte* bytes, std::size_t size) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ::alarm(60);
+    ::alarm(10);
     gdcm::Trace::SetDebug(false);
     gdcm::Trace::SetWarning(false);
     gdcm::Trace::SetError(false);

@@ -4,8 +4,9 @@
 # readers (NIfTI, NRRD, MetaImage, TIFF, DICOM). Fails on any crash, hang, leak or
 # sanitizer report; the offending input is kept in build/fuzz/artifacts/.
 #
-# The mutations follow a fixed seed, so that a clean run here is a clean run anywhere
-# that reaches as far in the time; FUZZ_SEED=0 takes a new one each run, for exploring.
+# The mutations follow a fixed seed, so that runs explore alike (the timing of the
+# readers' threads still varies a little what they keep); FUZZ_SEED=0 takes a new seed
+# each run, for exploring.
 #
 #   tools/fuzz.sh [SECONDS]        default 60 in all; FUZZ_JOBS=N runs N processes at once
 set -euo pipefail
@@ -67,7 +68,9 @@ run fuzz-load-volume "$build/fuzz.log" "$volume_seconds" \
 # file up when the bytes are not there. That transient cost is the library's; the
 # limits leave room for one such value, so what the fuzzer still reports is memory that
 # grows or stays.
-run fuzz-import "$build/fuzz-import.log" "$import_seconds" \
+# The DICOM decoder that runs apart gives up on a stream after ten seconds; the import
+# target's timeout leaves room for that.
+run fuzz-import "$build/fuzz-import.log" "$import_seconds" -timeout=30 \
     -max_voxels=65536 -max_len=65536 -malloc_limit_mb=8192 -rss_limit_mb=6144 \
     "$build/import-corpus" "$build/import-seeds"
 

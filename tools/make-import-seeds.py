@@ -7,8 +7,7 @@ syntaxes, whose pixels the program decodes in a process of its own.
 
 Each seed is one byte that picks the file's name in the fuzzer (its index into the
 fuzzer's list of names), then the file. The seeds are the same bytes at every run (no
-time stamps, no random identifiers), so that a run of the fuzzer with a fixed seed is
-repeatable.
+time stamps, no random identifiers), so that runs of the fuzzer start alike.
 """
 import gzip
 import io
