@@ -94,11 +94,12 @@ CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
     const VolumeShape& shape = source.Shape();
     CheckShape(path, shape);
 
-    // The volume on screen is released before the new one is allocated.
+    // The volume on screen is released before the new one is allocated, unless a change
+    // of mode keeps its spectrum.
+    const bool released = (m_spectrum || m_qualitySpectrum) && !m_keepOtherSpectrum;
     const std::int64_t budget =
-        m_memoryBudget > 0 ? m_memoryBudget
-                           : AvailableMemoryBytes() +
-                                 (m_spectrum || m_qualitySpectrum ? VolumeMemoryBytes(m_nx) : 0);
+        m_memoryBudget > 0 ? m_memoryBudget - (m_keepOtherSpectrum ? VolumeMemoryBytes(m_nx) : 0)
+                           : AvailableMemoryBytes() + (released ? VolumeMemoryBytes(m_nx) : 0);
     CubePlan plan;
     plan.extent = SliceFeed::BinnedExtent(shape.extent, 1);
     plan.edge = plan.fullEdge = EdgeFor(plan.extent, shape.spacing);
@@ -153,7 +154,7 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         geometry.note = JoinNotes(shape.note, binningNote);
 
         SliceFeed feed(source, binning, geometry.ctConverted);
-        ClearVolume();
+        ClearVolumeBeforeLoad();
         m_dimX = static_cast<std::int16_t>(binned[0]);
         m_dimY = static_cast<std::int16_t>(binned[1]);
         m_dimZ = static_cast<std::int16_t>(binned[2]);

@@ -44,7 +44,7 @@ void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
     try {
         const VolumeHeader header = reader.Header();
 
-        ClearVolume();
+        ClearVolumeBeforeLoad();
         m_dimX = header.dimX;
         m_dimY = header.dimY;
         m_dimZ = header.dimZ;
@@ -76,6 +76,7 @@ void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill
         MakeQualitySpectrum(edge, readSlabs, density);
         return;
     }
+    ReleaseOtherSpectrum();
     m_nx = m_ny = m_nz = edge;
     const int width = ImageEdge(edge, m_wideField);
     m_imageWidth = m_imageHeight = width;

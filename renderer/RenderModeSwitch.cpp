@@ -1,7 +1,9 @@
 // Changing the render mode or the field of a loaded volume. The view frame and the
 // contrast stay as they are. A new mode needs a new spectrum: the volume is opened
-// again from its file and loaded for that mode, the old spectrum released first so
-// that a switch never needs more memory than a load.
+// again from its file and loaded for that mode. When memory leaves room for both
+// spectra and as much again, the old one is kept, so that switching back costs one
+// view; otherwise it is released first, so that a switch never needs more memory than
+// a load. Every open releases both.
 
 #include "renderer/SpectrumRenderer.h"
 
@@ -25,9 +27,20 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
     if (m_volumePath.empty()) {
         return;
     }
+    if (mode == RenderMode::Fast ? static_cast<bool>(m_spectrum)
+                                 : static_cast<bool>(m_qualitySpectrum)) {
+        // The spectrum of this mode, kept from before: of this volume, since every open
+        // releases both.
+        PrepareKeptImage();
+        RenderSlice();
+        return;
+    }
     const std::filesystem::path path = m_volumePath;
     try {
-        ReleaseSpectrum();
+        m_keepOtherSpectrum = BothSpectraFit();
+        if (!m_keepOtherSpectrum) {
+            ReleaseSpectrum();
+        }
         const std::unique_ptr<CubeSource> source =
             m_sourceOpener ? m_sourceOpener(path) : std::make_unique<DatCubeSource>(path);
         if (auto* dat = dynamic_cast<DatCubeSource*>(source.get())) {
@@ -35,12 +48,42 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
         } else {
             LoadVolume(*source);
         }
+        m_keepOtherSpectrum = false;
     } catch (...) {
-        // Whatever the opener threw: the old spectrum is gone, so is the volume.
+        // Whatever the opener threw: the volume is gone, the kept spectrum with it.
+        m_keepOtherSpectrum = false;
         ClearVolume();
         throw;
     }
     RenderSlice();
+}
+
+bool CSpectrumRenderer::BothSpectraFit() const {
+    const std::int64_t need = VolumeMemoryBytes(m_nx);
+    const std::int64_t spare = m_memoryBudget > 0 ? m_memoryBudget - need : AvailableMemoryBytes();
+    return spare >= 2 * need;
+}
+
+void CSpectrumRenderer::ReleaseOtherSpectrum() noexcept {
+    if (m_keepOtherSpectrum) {
+        return;
+    }
+    if (m_renderMode == RenderMode::Fast) {
+        m_qualitySpectrum.Release();
+    } else {
+        m_spectrum.Release();
+    }
+}
+
+void CSpectrumRenderer::PrepareKeptImage() {
+    try {
+        PrepareImage();
+    } catch (const std::bad_alloc&) {
+        const std::filesystem::path path = m_volumePath;
+        const int edge = m_nx;
+        ClearVolume();
+        throw VolumeLoadError(path, MemoryMessage(path, edge));
+    }
 }
 
 void CSpectrumRenderer::SetWideField(bool wide) {
@@ -51,14 +94,7 @@ void CSpectrumRenderer::SetWideField(bool wide) {
     if (m_volumePath.empty()) {
         return;
     }
-    try {
-        PrepareImage();
-    } catch (const std::bad_alloc&) {
-        const std::filesystem::path path = m_volumePath;
-        const int edge = m_nx;
-        ClearVolume();
-        throw VolumeLoadError(path, MemoryMessage(path, edge));
-    }
+    PrepareKeptImage();
     RenderSlice();
 }
 
@@ -86,6 +122,7 @@ void CSpectrumRenderer::PrepareImage() {
 }
 
 void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density) {
+    ReleaseOtherSpectrum();
     m_nx = m_ny = m_nz = edge;
     PrepareImage();
     int nextSlab = 0;

@@ -88,6 +88,17 @@ void CSpectrumRenderer::SetWisdomPath(std::filesystem::path path) {
     }
 }
 
+void CSpectrumRenderer::ClearVolumeBeforeLoad() noexcept {
+    if (!m_keepOtherSpectrum) {
+        ClearVolume();
+        return;
+    }
+    // A change of mode loads the same volume beside the spectrum it keeps, whose plans
+    // and buffers stay; the load sets the rest again.
+    m_volumePath.clear();
+    m_dimX = m_dimY = m_dimZ = 0;
+}
+
 void CSpectrumRenderer::ClearVolume() noexcept {
     m_volumePlan.Reset();
     m_slicePlan.Reset();

@@ -207,10 +207,11 @@ public:
     const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
 
     // Chooses how views are formed (Fast by default). The view frame and the contrast
-    // stay; a loaded volume is read again from its file and transformed for the new mode
-    // (the old spectrum is released first, so memory never holds both), and the image
-    // is formed again. Throws VolumeLoadError as LoadVolume does; the renderer then
-    // holds no volume. The mode stays set either way.
+    // stay; a loaded volume is read again from its file and transformed for the new mode,
+    // and the image is formed again. The old mode's spectrum is kept when memory has
+    // room for both and as much again (switching back then reads nothing), else released
+    // first; opening a volume releases both. Throws VolumeLoadError as LoadVolume does;
+    // the renderer then holds no volume. The mode stays set either way.
     void SetRenderMode(RenderMode mode);
     RenderMode CurrentRenderMode() const noexcept { return m_renderMode; }
     // A wide field makes the image ImageEdge(n, true) pixels square instead of n, at
@@ -293,6 +294,9 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // What every load does first: ClearVolume, unless a change of mode keeps the other
+    // mode's spectrum.
+    void ClearVolumeBeforeLoad() noexcept;
     // The steps of every open before the load: default frame, no spectrum, the
     // exposure to be chosen again, the exposure rule without steps.
     void PrepareOpen() noexcept;
@@ -323,12 +327,22 @@ private:
     // Sizes the image and the slice for the current field and plans the current mode's
     // slice transform for it, where that is not done yet. Throws std::bad_alloc.
     void PrepareImage();
+    // PrepareImage for the spectrum held: a shortage clears the volume and throws
+    // VolumeLoadError.
+    void PrepareKeptImage();
+    // Whether memory has room for a second spectrum of this volume and as much again.
+    bool BothSpectraFit() const;
+    // Before a load allocates the current mode's spectrum: releases the other mode's,
+    // unless a change of mode keeps it.
+    void ReleaseOtherSpectrum() noexcept;
 
     RenderMode m_renderMode = RenderMode::Fast;
     bool m_wideField = false;
     std::filesystem::path m_volumePath;
     SourceOpener m_sourceOpener;
     QualitySpectrum m_qualitySpectrum;
+    // Set while a change of mode loads the new spectrum beside the old one.
+    bool m_keepOtherSpectrum = false;
     HalfSliceTransform m_halfSlice;
     // The width the fast slice transform was planned for.
     int m_fastSliceWidth = 0;

@@ -4,6 +4,7 @@
 #include "renderer/QualityKernel.h"
 #include "renderer/QualitySpectrum.h"
 #include "renderer/SpectrumRenderer.h"
+#include "renderer/VolumeMemory.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/renderer/ExactProjection.h"
 #include "tests/renderer/RendererTesting.h"
@@ -406,6 +407,61 @@ TEST(QualityModeTest, ASwitchWhoseFileHasGoneFailsAndLeavesNoVolume) {
     EXPECT_FALSE(renderer.HasVolume());
     EXPECT_EQ(renderer.CurrentRenderMode(), RenderMode::Quality);
     renderer.RenderSlice();
+}
+
+// With memory to spare, the first mode's spectrum stays beside the second: switching
+// back reads nothing (the file is gone by then) and gives the same images bit for bit,
+// also after a change of field in between.
+TEST(QualityModeTest, SwitchingBackWithMemoryToSpareReadsNothing) {
+    TempDir dir;
+    const auto path = WriteVolume(dir / "v.dat", 16, 12, 10, Blob(8.0, 6.0, 5.0, 3.0));
+    CSpectrumRenderer renderer;
+    renderer.OpenVolume(path);
+    renderer.Turn(25.0f, -10.0f);
+    const std::vector<std::uint8_t> fast(renderer.m_image.get(),
+                                         renderer.m_image.get() + renderer.m_image.size());
+    renderer.SetRenderMode(RenderMode::Quality);
+    const std::vector<std::uint8_t> quality(renderer.m_image.get(),
+                                            renderer.m_image.get() + renderer.m_image.size());
+    EXPECT_TRUE(renderer.m_spectrum);
+    std::filesystem::remove(path);
+
+    renderer.SetRenderMode(RenderMode::Fast);
+    ASSERT_TRUE(renderer.HasVolume());
+    EXPECT_TRUE(std::equal(fast.begin(), fast.end(), renderer.m_image.get()));
+    renderer.SetWideField(true);
+    renderer.SetWideField(false);
+    renderer.SetRenderMode(RenderMode::Quality);
+    ASSERT_TRUE(renderer.HasVolume());
+    EXPECT_TRUE(std::equal(quality.begin(), quality.end(), renderer.m_image.get()));
+    EXPECT_EQ(renderer.VolumePath(), path);
+}
+
+// Without room for both, the old spectrum goes before the new one is made, and opening
+// another volume drops both: a switch then reads the new volume's file.
+TEST(QualityModeTest, TightMemoryOrANewVolumeLeavesOneSpectrum) {
+    TempDir dir;
+    const auto first = WriteVolume(dir / "a.dat", 16, 16, 16, Blob(8.0, 8.0, 8.0, 3.0));
+    CSpectrumRenderer tight;
+    tight.SetMemoryBudget(VolumeMemoryBytes(16) * 2);
+    tight.OpenVolume(first);
+    tight.SetRenderMode(RenderMode::Quality);
+    EXPECT_FALSE(tight.m_spectrum);
+    ASSERT_TRUE(tight.HasVolume());
+
+    CSpectrumRenderer renderer;
+    renderer.OpenVolume(first);
+    renderer.SetRenderMode(RenderMode::Quality);
+    EXPECT_TRUE(renderer.m_spectrum);
+    const auto second = WriteVolume(dir / "b.dat", 16, 16, 16, Blob(5.0, 9.0, 7.0, 2.0));
+    renderer.OpenVolume(second);
+    EXPECT_FALSE(renderer.m_spectrum);
+    renderer.SetRenderMode(RenderMode::Fast);
+    CSpectrumRenderer fresh;
+    fresh.OpenVolume(second);
+    EXPECT_EQ(std::memcmp(fresh.m_slice.get(), renderer.m_slice.get(),
+                          renderer.m_slice.size() * sizeof(Complex)),
+              0);
 }
 
 TEST(QualityModeTest, WideFieldEdges) {
