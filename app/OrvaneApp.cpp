@@ -142,11 +142,16 @@ void COrvaneApp::ConfigureRenderer() {
 void COrvaneApp::OnViewHighQuality() {
     const bool quality = g_renderer.CurrentRenderMode() != RenderMode::Quality;
     QSettings().setValue(kHighQualityKey, quality);
-    ChangeRendering(
-        quality
-            ? QCoreApplication::translate("COrvaneApp", "Transforming for High Quality\u2026")
-            : QCoreApplication::translate("COrvaneApp", "Transforming for fast rendering\u2026"),
-        [quality] { g_renderer.SetRenderMode(quality ? RenderMode::Quality : RenderMode::Fast); });
+    const RenderMode mode = quality ? RenderMode::Quality : RenderMode::Fast;
+    // A spectrum kept from before makes the switch one view, with nothing to say.
+    QString status;
+    if (!g_renderer.HoldsSpectrum(mode)) {
+        status = quality ? QCoreApplication::translate("COrvaneApp",
+                                                       "Transforming for High Quality\u2026")
+                         : QCoreApplication::translate("COrvaneApp",
+                                                       "Transforming for fast rendering\u2026");
+    }
+    ChangeRendering(status, [mode] { g_renderer.SetRenderMode(mode); });
 }
 
 void COrvaneApp::OnViewWideField() {

@@ -27,8 +27,7 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
     if (m_volumePath.empty()) {
         return;
     }
-    if (mode == RenderMode::Fast ? static_cast<bool>(m_spectrum)
-                                 : static_cast<bool>(m_qualitySpectrum)) {
+    if (HoldsSpectrum(mode)) {
         // The spectrum of this mode, kept from before: of this volume, since every open
         // releases both.
         PrepareKeptImage();

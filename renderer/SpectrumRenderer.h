@@ -214,6 +214,11 @@ public:
     // the renderer then holds no volume. The mode stays set either way.
     void SetRenderMode(RenderMode mode);
     RenderMode CurrentRenderMode() const noexcept { return m_renderMode; }
+    // Whether the spectrum of `mode` is held, so that switching to it reads nothing.
+    bool HoldsSpectrum(RenderMode mode) const noexcept {
+        return mode == RenderMode::Fast ? static_cast<bool>(m_spectrum)
+                                        : static_cast<bool>(m_qualitySpectrum);
+    }
     // A wide field makes the image ImageEdge(n, true) pixels square instead of n, at
     // the same pixel size and centred on the same axis, so that an oblique view of a
     // volume that fills its cube does not wrap around. Forms the image again. Throws
