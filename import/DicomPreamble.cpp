@@ -63,7 +63,7 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
     if (bytes.size() < 132 || bytes.compare(128, 4, "DICM") != 0) {
         return kNoPreamble;
     }
-    const std::string badMeta = "has a malformed DICOM file meta group";
+    const char* const badMeta = "has a malformed DICOM file meta group";
     std::string transferSyntax;
     std::size_t at = 132;
     std::int64_t previous = -1;
@@ -133,7 +133,7 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
     // end inside it (GDCM asserts on one cut short), and there must be one at least
     // (GDCM asserts on a file that ends with its meta group).
     const bool whole = bytes.size() == fileSize;
-    const std::string cut = "ends inside a DICOM element";
+    const char* const cut = "ends inside a DICOM element";
     if (whole && at == bytes.size()) {
         return "has a DICOM file meta group and nothing after it";
     }

@@ -49,7 +49,7 @@ bool DecodesToExactly(std::string_view segment, std::size_t pixels) {
 } // namespace
 
 std::string RleFrameProblem(std::string_view frame, std::size_t pixels, std::size_t segments) {
-    const std::string bad = "has malformed RLE-compressed pixel data";
+    const char* const bad = "has malformed RLE-compressed pixel data";
     if (frame.size() < kHeaderBytes || segments == 0 || segments > 15) {
         return bad;
     }

@@ -111,8 +111,9 @@ std::function<void(const TempDir&)> File(const char* name, Bytes bytes) {
 
 // A copy of a test volume's file with the first `find` in it changed by `change`, which
 // may also cut the file short: it gets the bytes and where `find` starts.
-std::function<void(const TempDir&)> Changed(const char* from, const char* name, Bytes find,
-                                            std::function<void(Bytes&, std::size_t)> change) {
+std::function<void(const TempDir&)>
+Changed(const char* from, const char* name, const Bytes& find,
+        const std::function<void(Bytes&, std::size_t)>& change) {
     return [=](const TempDir& dir) {
         Bytes bytes = ReadBytes(TestVolumes() / from);
         const auto at = std::search(bytes.begin(), bytes.end(), find.begin(), find.end());
