@@ -2,6 +2,7 @@
 
 #include <gdcmBitmap.h>
 #include <gdcmDataElement.h>
+#include <gdcmReader.h>
 #include <gdcmTransferSyntax.h>
 
 bool DecodeDicomPixels(const gdcm::DataElement& pixels, const gdcm::TransferSyntax& syntax,
@@ -42,4 +43,29 @@ bool NeedsDecodingApart(const gdcm::TransferSyntax& syntax) {
     default:
         return false;
     }
+}
+
+std::vector<std::byte> DecodeDicomFile(const std::filesystem::path& file,
+                                       const DicomPixelLayout& layout) {
+    gdcm::Reader reader;
+    reader.SetFileName(file.c_str());
+    try {
+        if (!reader.Read()) {
+            return {};
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+    const gdcm::Tag pixelData(0x7fe0, 0x0010);
+    if (!dataSet.FindDataElement(pixelData)) {
+        return {};
+    }
+    std::vector<std::byte> bytes(layout.Bytes());
+    if (!DecodeDicomPixels(dataSet.GetDataElement(pixelData),
+                           reader.GetFile().GetHeader().GetDataSetTransferSyntax(), layout,
+                           bytes.data())) {
+        return {};
+    }
+    return bytes;
 }

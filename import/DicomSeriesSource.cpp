@@ -183,7 +183,7 @@ public:
         layout.pixelRepresentation = static_cast<std::uint32_t>(slice.pixelRepresentation);
         bool decoded = false;
         if (NeedsDecodingApart(syntax)) {
-            m_bytes = DecodeDicomFileApart(file, layout);
+            m_bytes = m_decoder.Decode(file, layout);
             decoded = m_bytes.size() == bytes;
         } else {
             m_bytes.resize(bytes);
@@ -208,6 +208,7 @@ private:
     VolumeShape m_shape;
     std::vector<Slice> m_slices;
     std::vector<std::byte> m_bytes;
+    DicomDecoderProcess m_decoder; // started by the first JPEG-family slice
 };
 
 Vector Cross(const Vector& a, const Vector& b) {

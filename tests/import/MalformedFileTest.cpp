@@ -6,6 +6,7 @@
 
 #include "ImportTesting.h"
 
+#include "import/DicomPixelDecode.h"
 #include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
@@ -335,6 +336,24 @@ TEST(DicomDecoderTest, DiesOnTheJpegStreamWithoutItsTable) {
     const ChildResult whole = decode(TestVolumes() / kJpegSlice);
     EXPECT_TRUE(whole.exited && whole.exitCode == 0) << Describe(whole);
     EXPECT_EQ(whole.out.size(), static_cast<std::size_t>(extent[0] * extent[1] * 2));
+}
+
+// One decoder serves a series; when a stream ends it, the next request starts another.
+TEST(DicomDecoderTest, ServesRequestsAndIsStartedAgainAfterDying) {
+    TempDir dir;
+    Changed(kJpegSlice, "dht.dcm", {0xff, 0xc4}, SetByte(0, 0xef))(dir);
+    const auto extent = OpenVolumeSource(TestVolumes() / kJpegSlice)->Shape().extent;
+    DicomPixelLayout layout;
+    layout.width = static_cast<std::uint32_t>(extent[0]);
+    layout.height = static_cast<std::uint32_t>(extent[1]);
+    layout.pixelRepresentation = 1;
+    DicomDecoderProcess decoder;
+    const std::vector<std::byte> first = decoder.Decode(TestVolumes() / kJpegSlice, layout);
+    EXPECT_EQ(first.size(), layout.Bytes());
+    EXPECT_EQ(decoder.Decode(TestVolumes() / kJpegSlice, layout), first);
+    EXPECT_TRUE(decoder.Decode(dir / "dht.dcm", layout).empty());
+    EXPECT_TRUE(decoder.Decode(dir / "missing.dcm", layout).empty());
+    EXPECT_EQ(decoder.Decode(TestVolumes() / kJpegSlice, layout), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MalformedFileTest, ::testing::ValuesIn(kCases),

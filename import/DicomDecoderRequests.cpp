@@ -1,0 +1,78 @@
+// The requests between a reader and orvane-dicom-decoder (DicomPixelDecode.h).
+
+#include "import/DicomPixelDecode.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The longest path a request may carry.
+constexpr std::uint32_t kMostPathBytes = 1u << 16;
+
+bool SendAll(int socket, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(socket, bytes, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReceiveDicomBytes(int socket, void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(socket, bytes, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteDicomRequest(int socket, const std::filesystem::path& file,
+                       const DicomPixelLayout& layout) {
+    const std::string& path = file.native();
+    const std::uint32_t header[6] = {static_cast<std::uint32_t>(path.size()),
+                                     layout.width,
+                                     layout.height,
+                                     layout.bitsAllocated,
+                                     layout.bitsStored,
+                                     layout.pixelRepresentation};
+    return path.size() <= kMostPathBytes && SendAll(socket, header, sizeof header) &&
+           SendAll(socket, path.data(), path.size());
+}
+
+bool ReadDicomRequest(int socket, std::filesystem::path& file, DicomPixelLayout& layout) {
+    std::uint32_t header[6];
+    if (!ReceiveDicomBytes(socket, header, sizeof header) || header[0] > kMostPathBytes) {
+        return false;
+    }
+    std::string path(header[0], '\0');
+    if (!ReceiveDicomBytes(socket, path.data(), path.size())) {
+        return false;
+    }
+    file = path;
+    layout.width = header[1];
+    layout.height = header[2];
+    layout.bitsAllocated = header[3];
+    layout.bitsStored = header[4];
+    layout.pixelRepresentation = header[5];
+    return true;
+}
