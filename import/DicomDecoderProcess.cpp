@@ -85,7 +85,8 @@ void DicomDecoderProcess::Stop() noexcept {
 
 std::vector<std::byte> DicomDecoderProcess::Decode(const std::filesystem::path& file,
                                                    const DicomPixelLayout& layout) {
-    if (m_socket < 0 && !Start()) {
+    m_couldNotStart = m_socket < 0 && !Start();
+    if (m_couldNotStart) {
         return {};
     }
     std::uint8_t decoded = 0;

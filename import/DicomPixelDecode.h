@@ -61,6 +61,8 @@ public:
     // could not be started; a decoder that died is started again for the next request.
     std::vector<std::byte> Decode(const std::filesystem::path& file,
                                   const DicomPixelLayout& layout);
+    // Whether the last Decode failed because the decoder could not be started.
+    bool CouldNotStart() const noexcept { return m_couldNotStart; }
 
 private:
     bool Start();
@@ -68,4 +70,5 @@ private:
 
     int m_socket = -1;
     int m_pid = -1;
+    bool m_couldNotStart = false;
 };

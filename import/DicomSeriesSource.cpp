@@ -184,6 +184,10 @@ public:
         bool decoded = false;
         if (NeedsDecodingApart(syntax)) {
             m_bytes = m_decoder.Decode(file, layout);
+            if (m_decoder.CouldNotStart()) {
+                Refuse(file, "has JPEG-compressed pixels, and orvane-dicom-decoder, which "
+                             "decodes them, cannot be started");
+            }
             decoded = m_bytes.size() == bytes;
         } else {
             m_bytes.resize(bytes);

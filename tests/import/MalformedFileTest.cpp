@@ -356,6 +356,31 @@ TEST(DicomDecoderTest, ServesRequestsAndIsStartedAgainAfterDying) {
     EXPECT_EQ(decoder.Decode(TestVolumes() / kJpegSlice, layout), first);
 }
 
+TEST(DicomDecoderTest, ADecoderThatCannotBeStartedIsNamed) {
+    const char* before = std::getenv("ORVANE_DICOM_DECODER");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("ORVANE_DICOM_DECODER", "/nonexistent/orvane-dicom-decoder", 1);
+    TempDir dir;
+    const std::filesystem::path slice = dir / "alone.dcm";
+    std::filesystem::copy_file(TestVolumes() / kJpegSlice, slice);
+    try {
+        const std::unique_ptr<CubeSource> source = OpenVolumeSource(slice);
+        std::vector<float> voxels(
+            static_cast<std::size_t>(source->Shape().extent[0] * source->Shape().extent[1]));
+        source->ReadSlice(0, voxels.data());
+        ADD_FAILURE() << "decoded without a decoder";
+    } catch (const VolumeLoadError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "\"alone.dcm\" has JPEG-compressed pixels, and orvane-dicom-decoder, which "
+                  "decodes them, cannot be started");
+    }
+    if (before != nullptr) {
+        ::setenv("ORVANE_DICOM_DECODER", kept.c_str(), 1);
+    } else {
+        ::unsetenv("ORVANE_DICOM_DECODER");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, MalformedFileTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MalformedCase>& param) {
                              return std::string(param.param.label);
