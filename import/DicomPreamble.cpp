@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,8 +138,27 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
     if (whole && at == bytes.size()) {
         return "has a DICOM file meta group and nothing after it";
     }
+    // Sequences and items open here (end: where a defined length ends them): an item may
+    // only stand in a sequence and a sequence hold only items, and each delimiter must
+    // close what is open, as GDCM asserts.
+    struct Open {
+        bool sequence;
+        std::uint64_t end;
+    };
+    constexpr std::uint64_t kUndefined = 0xffffffffu;
+    const char* const nesting = "has malformed DICOM sequences";
+    std::vector<Open> open;
     bool fragments = false;
-    while (at < bytes.size()) {
+    while (true) {
+        while (!open.empty() && open.back().end != kUndefined && at >= open.back().end) {
+            if (at > open.back().end) {
+                return nesting; // an element ran past the end of its item or sequence
+            }
+            open.pop_back();
+        }
+        if (at >= bytes.size()) {
+            break;
+        }
         if (at + 8 > bytes.size()) {
             if (whole) {
                 return cut;
@@ -148,23 +168,50 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
         const std::uint32_t group = Little(bytes, at, 2);
         const std::uint32_t element = Little(bytes, at + 2, 2);
         const bool pixels = group == 0x7fe0 && element == 0x0010;
+        const bool inSequence = !open.empty() && open.back().sequence;
         std::uint64_t length = 0;
-        bool into = false; // the value holds elements of its own, walked in turn
         const char* vr = bytes.data() + at + 4;
-        const bool item = group == 0xfffe;
-        if (item) {
-            // Items and delimiters carry no VR in either syntax; a delimiter has no value
-            // (GDCM asserts on one that says it has).
+        if (group == 0xfffe) {
+            // Items and delimiters carry no VR in either syntax; a delimiter has no value.
             length = Little(bytes, at + 4, 4);
             at += 8;
             if ((element == 0xe0dd || element == 0xe00d) && length != 0) {
                 return "has a DICOM delimiter with a value";
             }
-            into = element == 0xe000 && !fragments;
-        } else if (implicit) {
+            if (length != kUndefined && length > fileSize - std::min<std::uint64_t>(fileSize, at)) {
+                return "has a DICOM element longer than the file";
+            }
+            if (fragments) {
+                // Encapsulated pixels: items of compressed bytes up to the delimiter.
+                if ((element != 0xe000 && element != 0xe0dd) || length == kUndefined) {
+                    return "has malformed compressed pixel data";
+                }
+                fragments = element == 0xe000;
+                at += static_cast<std::size_t>(length);
+                continue;
+            }
+            if (element == 0xe000 && inSequence) {
+                open.push_back({false, length == kUndefined ? kUndefined : at + length});
+            } else if (element == 0xe00d && !open.empty() && !open.back().sequence &&
+                       open.back().end == kUndefined) {
+                open.pop_back();
+            } else if (element == 0xe0dd && inSequence && open.back().end == kUndefined) {
+                open.pop_back();
+            } else {
+                return nesting;
+            }
+            continue;
+        }
+        if (fragments || inSequence) {
+            return fragments ? "has malformed compressed pixel data" : nesting;
+        }
+        bool sequence = false;
+        if (implicit) {
             length = Little(bytes, at + 4, 4);
             at += 8;
-            into = length == 0xffffffffu;
+            sequence = !pixels && (length == kUndefined ||
+                                   IsDicomSequenceTag(static_cast<std::uint16_t>(group),
+                                                      static_cast<std::uint16_t>(element)));
         } else if (!IsKnownVr(vr)) {
             return "has a DICOM element without a known value representation";
         } else if (HasLongLength(vr)) {
@@ -176,8 +223,8 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
             }
             length = Little(bytes, at + 8, 4);
             at += 12;
-            into = std::memcmp(vr, "SQ", 2) == 0;
-            if (length == 0xffffffffu && !into && !pixels) {
+            sequence = std::memcmp(vr, "SQ", 2) == 0;
+            if (length == kUndefined && !sequence && !pixels) {
                 // Undefined lengths before the pixels belong to sequences, private ones too.
                 return "has a DICOM element of undefined length that is not a sequence";
             }
@@ -185,33 +232,25 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
             length = Little(bytes, at + 6, 2);
             at += 8;
         }
-        if (length != 0xffffffffu && length > fileSize - std::min<std::uint64_t>(fileSize, at)) {
+        if (length != kUndefined && length > fileSize - std::min<std::uint64_t>(fileSize, at)) {
             return "has a DICOM element longer than the file";
         }
-        if (fragments) {
-            // Encapsulated pixels: items of compressed bytes up to the delimiter.
-            if (!item || (element != 0xe000 && element != 0xe0dd) || length == 0xffffffffu) {
-                return "has malformed compressed pixel data";
-            }
-            fragments = element == 0xe000;
-            at += static_cast<std::size_t>(length);
-            continue;
+        if (std::string problem = DicomValueProblem(
+                static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(element),
+                implicit ? nullptr : vr, static_cast<std::uint32_t>(length));
+            !problem.empty()) {
+            return problem;
         }
-        if (!item) {
-            if (std::string problem = DicomValueProblem(
-                    static_cast<std::uint16_t>(group), static_cast<std::uint16_t>(element),
-                    implicit ? nullptr : vr, static_cast<std::uint32_t>(length));
-                !problem.empty()) {
-                return problem;
-            }
-        }
-        if (pixels && length == 0xffffffffu) {
+        if (pixels && length == kUndefined) {
             fragments = true;
-            continue;
-        }
-        if (!into) {
+        } else if (sequence) {
+            open.push_back({true, length == kUndefined ? kUndefined : at + length});
+        } else {
             at += static_cast<std::size_t>(length);
         }
+    }
+    if (whole && (fragments || !open.empty())) {
+        return "ends inside a DICOM sequence";
     }
     return {};
 }

@@ -111,3 +111,8 @@ std::string DicomValueProblem(std::uint16_t group, std::uint16_t element, const 
     }
     return {};
 }
+
+bool IsDicomSequenceTag(std::uint16_t group, std::uint16_t element) {
+    return gdcm::Global::GetInstance().GetDicts().GetDictEntry(gdcm::Tag(group, element)).GetVR() ==
+           gdcm::VR::SQ;
+}

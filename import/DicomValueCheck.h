@@ -15,3 +15,7 @@
 // what is wrong, as words to follow the file's quoted name, or an empty string.
 std::string DicomValueProblem(std::uint16_t group, std::uint16_t element, const char* fileVr,
                               std::uint32_t length);
+
+// Whether the dictionary gives the tag the SQ representation: how GDCM reads an element
+// of the implicit syntax with a defined length.
+bool IsDicomSequenceTag(std::uint16_t group, std::uint16_t element);

@@ -231,6 +231,15 @@ const MalformedCase kCases[] = {
                  bytes[at + 3] = 0x11;
              }),
      false, "\"few.dcm\" has the DICOM element (0028,1101) holding 1 value where 3 belong"},
+    // (0008,0060) made an item of the data set itself, outside any sequence.
+    {"DicomItemOutsideASequence", "item.dcm",
+     Changed(kDicomSlice, "item.dcm", {0x08, 0x00, 0x60, 0x00, 'C', 'S', 2, 0},
+             [](Bytes& bytes, std::size_t at) {
+                 const std::uint8_t item[] = {0xfe, 0xff, 0x00, 0xe0, 2, 0, 0, 0};
+                 std::copy(std::begin(item), std::end(item),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at));
+             }),
+     false, "\"item.dcm\" has malformed DICOM sequences"},
     {"DicomOnlyTheMetaGroup", "meta.dcm",
      Changed(kDicomSlice, "meta.dcm", {0x02, 0x00, 0x00, 0x00, 'U', 'L', 4, 0},
              [](Bytes& bytes, std::size_t at) {
