@@ -192,14 +192,16 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
             }
             if (element == 0xe000 && inSequence) {
                 open.push_back({false, length == kUndefined ? kUndefined : at + length});
-            } else if (element == 0xe00d && !open.empty() && !open.back().sequence &&
-                       open.back().end == kUndefined) {
-                open.pop_back();
-            } else if (element == 0xe0dd && inSequence && open.back().end == kUndefined) {
-                open.pop_back();
-            } else {
+                continue;
+            }
+            // A delimiter closes an item (e00d) or a sequence (e0dd) of undefined length.
+            const bool closes = !open.empty() && open.back().end == kUndefined &&
+                                ((element == 0xe00d && !open.back().sequence) ||
+                                 (element == 0xe0dd && open.back().sequence));
+            if (!closes) {
                 return nesting;
             }
+            open.pop_back();
             continue;
         }
         if (fragments || inSequence) {
