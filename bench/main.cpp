@@ -9,6 +9,7 @@
 #include "bench/BatchRuns.h"
 #include "bench/BenchVolumes.h"
 #include "bench/GeometryBench.h"
+#include "bench/DicomBench.h"
 #include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
 #include "bench/PrintRatio.h"
@@ -466,6 +467,7 @@ int main(int argc, char** argv) {
         PeakMemoryOfLoad(volumes.Volume(512), g_allThreads, volumes.WisdomPath());
     ImportBench import(volumes);
     import.MeasurePeaks(g_allThreads);
+    DicomBench dicom(volumes);
     QualityBench quality(volumes);
     quality.MeasurePeaks(g_allThreads);
 
@@ -473,11 +475,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Register();
     import.Register(g_allThreads);
+    dicom.Register(g_allThreads);
     quality.Register(g_allThreads);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
     quality.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
+    dicom.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
 });
 benchmark::Shutdown();
