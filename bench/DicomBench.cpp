@@ -42,8 +42,9 @@ void WriteSlice(const std::filesystem::path& path, const std::int16_t* pixels, i
     image.SetSpacing(0, 1.0);
     image.SetSpacing(1, 1.0);
     gdcm::DataElement data(gdcm::Tag(0x7fe0, 0x0010));
-    data.SetByteValue(reinterpret_cast<const char*>(pixels),
-                      static_cast<std::uint32_t>(kEdge * kEdge * sizeof(std::int16_t)));
+    data.SetByteValue(
+        reinterpret_cast<const char*>(pixels),
+        static_cast<std::uint32_t>(std::size_t{kEdge} * kEdge * sizeof(std::int16_t)));
     image.SetDataElement(data);
     image.SetTransferSyntax(gdcm::TransferSyntax::ExplicitVRLittleEndian);
 
