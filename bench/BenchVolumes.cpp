@@ -1,5 +1,7 @@
 #include "bench/BenchVolumes.h"
 
+#include <random>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -65,4 +67,15 @@ std::vector<float> BenchVolumes::Voxels(int n) {
         throw std::runtime_error("cannot read the benchmark volume of edge " + std::to_string(n));
     }
     return std::vector<float>(raw.begin(), raw.end());
+}
+
+std::vector<std::int16_t> BenchVolumes::NoisyVoxels(int n, unsigned seed) {
+    const std::vector<float> phantom = Voxels(n);
+    std::vector<std::int16_t> voxels(phantom.size());
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-20, 20);
+    for (std::size_t i = 0; i < phantom.size(); ++i) {
+        voxels[i] = static_cast<std::int16_t>(static_cast<int>(phantom[i]) + noise(random));
+    }
+    return voxels;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     std::filesystem::path WisdomPath() const { return m_folder / "fftw-wisdom"; }
     // The phantom's voxels as floats in file order (x fastest).
     std::vector<float> Voxels(int n);
+    // The phantom with uniform noise of ±20 from `seed` added, as int16 voxels: a volume
+    // that compresses as real scans do.
+    std::vector<std::int16_t> NoisyVoxels(int n, unsigned seed);
 
 private:
     std::filesystem::path m_folder;

@@ -3,6 +3,7 @@
 
 #include "bench/DicomBench.h"
 
+#include "bench/OpenBench.h"
 #include "bench/PrintRatio.h"
 #include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
@@ -18,7 +19,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace {
@@ -98,15 +98,6 @@ void WriteSlice(const std::filesystem::path& path, const std::int16_t* pixels, i
     }
 }
 
-void OpenBench(benchmark::State& state, const std::filesystem::path& path) {
-    CSpectrumRenderer renderer;
-    renderer.SetThreadCount(static_cast<int>(state.range(0)));
-    renderer.OpenVolume(*OpenVolumeSource(path)); // plans learnt before the timing
-    for (auto _ : state) {
-        renderer.OpenVolume(*OpenVolumeSource(path));
-    }
-}
-
 } // namespace
 
 DicomBench::DicomBench(BenchVolumes& volumes) {
@@ -115,13 +106,7 @@ DicomBench::DicomBench(BenchVolumes& volumes) {
     m_dat = folder / "noisy-256.dat";
     m_plain = folder / "dicom-256";
     m_jpeg = folder / "dicom-jpeg-256";
-    const std::vector<float> phantom = volumes.Voxels(kEdge);
-    std::vector<std::int16_t> voxels(phantom.size());
-    std::mt19937 random(2025);
-    std::uniform_int_distribution<int> noise(-20, 20);
-    for (std::size_t i = 0; i < phantom.size(); ++i) {
-        voxels[i] = static_cast<std::int16_t>(static_cast<int>(phantom[i]) + noise(random));
-    }
+    const std::vector<std::int16_t> voxels = volumes.NoisyVoxels(kEdge, 2025);
     std::ofstream dat(m_dat, std::ios::binary);
     const std::int16_t extents[3] = {kEdge, kEdge, kEdge};
     dat.write(reinterpret_cast<const char*>(extents), sizeof extents);

@@ -6,6 +6,7 @@
 #include "bench/ImportBench.h"
 
 #include "bench/PeakMemory.h"
+#include "bench/OpenBench.h"
 #include "bench/PrintRatio.h"
 #include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
@@ -20,7 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -70,15 +70,6 @@ void WriteFile(const std::filesystem::path& path, const std::vector<char>& head,
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-void OpenBench(benchmark::State& state, const std::filesystem::path& path) {
-    CSpectrumRenderer renderer;
-    renderer.SetThreadCount(static_cast<int>(state.range(0)));
-    renderer.OpenVolume(*OpenVolumeSource(path)); // plans learnt before the timing
-    for (auto _ : state) {
-        renderer.OpenVolume(*OpenVolumeSource(path));
-    }
 }
 
 void ZlibBench(benchmark::State& state, const std::filesystem::path& path) {
@@ -140,13 +131,7 @@ ImportBench::ImportBench(BenchVolumes& volumes) : m_volumes(volumes) {
     m_dat = folder / "noisy-512.dat";
     m_nii = folder / "noisy-512.nii";
     m_gz = folder / "noisy-512.nii.gz";
-    const std::vector<float> phantom = volumes.Voxels(kEdge);
-    std::vector<std::int16_t> voxels(phantom.size());
-    std::mt19937 random(2024);
-    std::uniform_int_distribution<int> noise(-20, 20);
-    for (std::size_t i = 0; i < phantom.size(); ++i) {
-        voxels[i] = static_cast<std::int16_t>(static_cast<int>(phantom[i]) + noise(random));
-    }
+    const std::vector<std::int16_t> voxels = volumes.NoisyVoxels(kEdge, 2024);
     const std::int16_t extents[3] = {kEdge, kEdge, kEdge};
     std::vector<char> datHeader(6);
     std::memcpy(datHeader.data(), extents, 6);
