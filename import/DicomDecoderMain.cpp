@@ -27,19 +27,6 @@ bool Number(const char* text, std::uint32_t& value) {
     return error == std::errc() && stop == end;
 }
 
-bool WriteAll(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes, size);
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool Plausible(const DicomPixelLayout& layout) {
     return (layout.bitsAllocated == 8 || layout.bitsAllocated == 16 ||
             layout.bitsAllocated == 32) &&
@@ -68,7 +55,8 @@ int main(int argc, char** argv) {
         while (ReadDicomRequest(STDIN_FILENO, file, layout)) {
             const std::vector<std::byte> bytes = Decode(file, layout);
             const std::uint8_t decoded = bytes.empty() ? 0 : 1;
-            if (!WriteAll(&decoded, 1) || !WriteAll(bytes.data(), bytes.size())) {
+            if (!WriteDicomBytes(STDOUT_FILENO, &decoded, 1) ||
+                !WriteDicomBytes(STDOUT_FILENO, bytes.data(), bytes.size())) {
                 return 1;
             }
         }
@@ -81,5 +69,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::byte> bytes = Decode(argv[1], layout);
-    return !bytes.empty() && WriteAll(bytes.data(), bytes.size()) ? 0 : 1;
+    return !bytes.empty() && WriteDicomBytes(STDOUT_FILENO, bytes.data(), bytes.size()) ? 0 : 1;
 }

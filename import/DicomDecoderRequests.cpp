@@ -12,10 +12,11 @@ namespace {
 // The longest path a request may carry.
 constexpr std::uint32_t kMostPathBytes = 1u << 16;
 
-bool SendAll(int socket, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
+// Moves `size` bytes through `io` (read, write or send, taking the place and the bytes
+// left), retrying after a signal; false at an error or the end of the stream.
+template <typename Byte, typename Io> bool MoveAll(Byte* bytes, std::size_t size, Io io) {
     while (size > 0) {
-        const ssize_t n = ::send(socket, bytes, size, MSG_NOSIGNAL);
+        const ssize_t n = io(bytes, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -28,22 +29,24 @@ bool SendAll(int socket, const void* data, std::size_t size) {
     return true;
 }
 
+// Writing to a reader or decoder that has gone is an error, not a SIGPIPE.
+bool SendAll(int socket, const void* data, std::size_t size) {
+    return MoveAll(static_cast<const char*>(data), size,
+                   [socket](const char* at, std::size_t left) {
+                       return ::send(socket, at, left, MSG_NOSIGNAL);
+                   });
+}
+
 } // namespace
 
 bool ReceiveDicomBytes(int socket, void* data, std::size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(socket, bytes, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return MoveAll(static_cast<char*>(data), size,
+                   [socket](char* at, std::size_t left) { return ::read(socket, at, left); });
+}
+
+bool WriteDicomBytes(int file, const void* data, std::size_t size) {
+    return MoveAll(static_cast<const char*>(data), size,
+                   [file](const char* at, std::size_t left) { return ::write(file, at, left); });
 }
 
 bool WriteDicomRequest(int socket, const std::filesystem::path& file,

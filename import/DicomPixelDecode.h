@@ -46,6 +46,8 @@ bool WriteDicomRequest(int socket, const std::filesystem::path& file,
 bool ReadDicomRequest(int socket, std::filesystem::path& file, DicomPixelLayout& layout);
 // Reads exactly `size` bytes; false at an error or the end of the stream.
 bool ReceiveDicomBytes(int socket, void* data, std::size_t size);
+// Writes all `size` bytes to a file, pipe or socket; false at an error.
+bool WriteDicomBytes(int file, const void* data, std::size_t size);
 
 // orvane-dicom-decoder, started on first use and serving one reader's requests, so that
 // a stream that ends GDCM ends only that process; one start (GDCM's dictionaries take
