@@ -3,6 +3,7 @@
 // in uneven pieces and skips; a cut member ends the stream with its message only where
 // the bytes run out, a damaged one where the damage is.
 
+#include "tests/import/Deflate.h"
 #include "import/DataStream.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/support/VolumeFiles.h"
@@ -15,20 +16,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Compress(const Bytes& data, int windowBits) {
-    z_stream stream{};
-    deflateInit2(&stream, 1, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())) + 64);
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // Compressible but not trivially: a random walk of small steps.
 Bytes Data(std::size_t size) {
@@ -68,8 +55,8 @@ TEST(DataStreamTest, TwoGzipMembersReadBackInPieces) {
     const Bytes data = Data(kSize);
     const Bytes first(data.begin(), data.begin() + 3000000);
     const Bytes second(data.begin() + 3000000, data.end());
-    Bytes file = Compress(first, 15 + 16);
-    const Bytes more = Compress(second, 15 + 16);
+    Bytes file = Deflate(first, 15 + 16);
+    const Bytes more = Deflate(second, 15 + 16);
     file.insert(file.end(), more.begin(), more.end());
     WriteBytes(dir / "two.gz", file);
     const auto stream = OpenDataStream(dir / "two.gz", 0, DataCoding::Gzip, data.size());
@@ -80,7 +67,7 @@ TEST(DataStreamTest, AZlibStreamAfterAHeaderReadsBack) {
     TempDir dir;
     const Bytes data = Data(kSize);
     Bytes file = {'h', 'e', 'a', 'd'};
-    const Bytes packed = Compress(data, 15);
+    const Bytes packed = Deflate(data, 15);
     file.insert(file.end(), packed.begin(), packed.end());
     WriteBytes(dir / "z.raw", file);
     const auto stream = OpenDataStream(dir / "z.raw", 4, DataCoding::Gzip, data.size());
@@ -90,7 +77,7 @@ TEST(DataStreamTest, AZlibStreamAfterAHeaderReadsBack) {
 TEST(DataStreamTest, ACutMemberEndsWhereItsBytesRunOut) {
     TempDir dir;
     const Bytes data = Data(kSize);
-    Bytes file = Compress(data, 15 + 16);
+    Bytes file = Deflate(data, 15 + 16);
     file.resize(file.size() / 2);
     WriteBytes(dir / "cut.gz", file);
     const auto stream = OpenDataStream(dir / "cut.gz", 0, DataCoding::Gzip, data.size());
@@ -109,7 +96,7 @@ TEST(DataStreamTest, ACutMemberEndsWhereItsBytesRunOut) {
 TEST(DataStreamTest, DamageIsReportedWhereItIs) {
     TempDir dir;
     const Bytes data = Data(kSize);
-    Bytes file = Compress(data, 15 + 16);
+    Bytes file = Deflate(data, 15 + 16);
     for (std::size_t i = file.size() * 3 / 4; i < file.size() * 3 / 4 + 64; ++i) {
         file[i] = 0xff;
     }

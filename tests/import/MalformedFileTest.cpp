@@ -4,6 +4,7 @@
 // file whose data turn out bad only while loading leaves the renderer empty. Every
 // message is one line naming the file.
 
+#include "tests/import/Deflate.h"
 #include "ImportTesting.h"
 
 #include "import/DicomPixelDecode.h"
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <zlib.h>
 
 namespace {
 
@@ -60,20 +60,6 @@ Bytes WithFloats(Bytes bytes, std::size_t count, std::size_t nanAt) {
 
 Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
-}
-
-Bytes Gzip(const Bytes& data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())) + 32);
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 // The preamble, "DICM" and `elements` as they stand.
@@ -154,8 +140,10 @@ const MalformedCase kCases[] = {
      File("damaged.nii.gz", Bytes{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0xff, 0xff, 0xff}), false,
      "\"damaged.nii.gz\" is damaged: its compressed data cannot be decoded"},
     {"NiftiGzipCut", "cut.nii.gz",
-     File("cut.nii.gz", CutEnd(Gzip(WithFloats(NiftiHeader(16, 32), 64, 1000)), 40)), true,
-     "\"cut.nii.gz\" ended before all its voxels were read"},
+     File("cut.nii.gz",
+          CutEnd(Deflate(WithFloats(NiftiHeader(16, 32), 64, 1000), 15 + 16, Z_DEFAULT_COMPRESSION),
+                 40)),
+     true, "\"cut.nii.gz\" ended before all its voxels were read"},
     {"NrrdNoSizes", "sizes.nrrd",
      File("sizes.nrrd", Text(std::string(kNrrdStart) + "encoding: raw\n\n")), false,
      "\"sizes.nrrd\" has no \"sizes\" field"},
