@@ -19,18 +19,6 @@
 
 namespace {
 
-// The entries of the recent-file list as the menu shows them.
-QStringList RecentEntries(QMenu* file) {
-    QStringList entries;
-    for (QAction* action : file->actions()) {
-        if (action->isVisible() && action->text().startsWith('&') &&
-            action->text().at(1).isDigit()) {
-            entries.append(action->text());
-        }
-    }
-    return entries;
-}
-
 QAction* FirstRecentEntry(QMenu* file) {
     for (QAction* action : file->actions()) {
         if (action->isVisible() && action->text().startsWith(QStringLiteral("&1 "))) {
@@ -70,7 +58,7 @@ TEST_F(AppTest, ANameThatIsNotUtf8OpensFromTheCommandLineTheDialogAndTheRecentLi
 
     // The recent list, across a restart through the settings.
     QMenu* file = OpenMenu(QStringLiteral("File"));
-    EXPECT_EQ(RecentEntries(file),
+    EXPECT_EQ(RecentMenuEntries(file),
               QStringList{QStringLiteral("&1 ") + QFile::decodeName(folder) + '/' + shownName});
     ClickMenuItem(file, App().Router().FindAction(ID_APP_EXIT));
     Close();

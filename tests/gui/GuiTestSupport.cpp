@@ -144,6 +144,17 @@ void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& e
     }
 }
 
+QStringList RecentMenuEntries(QMenu* file) {
+    QStringList entries;
+    for (QAction* action : file->actions()) {
+        if (action->isVisible() && action->text().startsWith('&') &&
+            action->text().at(1).isDigit()) {
+            entries.append(action->text());
+        }
+    }
+    return entries;
+}
+
 int LitPixels(const QImage& grab) {
     int lit = 0;
     for (int y = 0; y < grab.height(); ++y) {

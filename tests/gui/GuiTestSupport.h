@@ -68,6 +68,8 @@ int ImageMismatches(const QImage& grab, const CSpectrumRenderer& renderer);
 void ExpectSameFrame(const CSpectrumRenderer& actual, const CSpectrumRenderer& expected);
 // Pixels of `grab` that are not black.
 int LitPixels(const QImage& grab);
+// The entries of the recent-file list as the File menu shows them ("&1 ...").
+QStringList RecentMenuEntries(QMenu* file);
 
 // Starts the real application on this process's X server and drives it as a user.
 class AppTest : public ::testing::Test {

@@ -14,17 +14,6 @@
 
 namespace {
 
-QStringList Entries(QMenu* file) {
-    QStringList entries;
-    for (QAction* action : file->actions()) {
-        if (action->isVisible() && action->text().startsWith('&') &&
-            action->text().at(1).isDigit()) {
-            entries.append(action->text());
-        }
-    }
-    return entries;
-}
-
 QString Entry(int number, const QString& path) {
     return QStringLiteral("&%1 %2").arg(number).arg(QDir::toNativeSeparators(path));
 }
@@ -39,7 +28,7 @@ TEST_F(AppTest, RecentFilesKeepFourNewestFirstAcrossARestartAndOpenTheirVolume) 
     }
     Start();
     QMenu* file = OpenMenu(QStringLiteral("File"));
-    EXPECT_TRUE(Entries(file).isEmpty());
+    EXPECT_TRUE(RecentMenuEntries(file).isEmpty());
     file->close();
 
     for (const QString& path : paths) {
@@ -50,7 +39,7 @@ TEST_F(AppTest, RecentFilesKeepFourNewestFirstAcrossARestartAndOpenTheirVolume) 
     const QStringList expected{Entry(1, paths[2]), Entry(2, paths[4]), Entry(3, paths[3]),
                                Entry(4, paths[1])};
     file = OpenMenu(QStringLiteral("File"));
-    EXPECT_EQ(Entries(file), expected);
+    EXPECT_EQ(RecentMenuEntries(file), expected);
     // File, Exit ends the program and writes the list back.
     ClickMenuItem(file, App().Router().FindAction(ID_APP_EXIT));
     EXPECT_EQ(App().MainFrame(), nullptr);
@@ -65,7 +54,7 @@ TEST_F(AppTest, RecentFilesKeepFourNewestFirstAcrossARestartAndOpenTheirVolume) 
     ResetProcessState();
     Start();
     file = OpenMenu(QStringLiteral("File"));
-    ASSERT_EQ(Entries(file), expected);
+    ASSERT_EQ(RecentMenuEntries(file), expected);
     // The third entry, paths[3]: clicked like a user.
     QAction* third = nullptr;
     for (QAction* action : file->actions()) {
@@ -94,7 +83,7 @@ TEST_F(AppTest, ARecentEntryThatNoLongerLoadsIsRemoved) {
 
     MessageBoxCollector messages;
     QMenu* file = OpenMenu(QStringLiteral("File"));
-    ASSERT_EQ(Entries(file).size(), 2);
+    ASSERT_EQ(RecentMenuEntries(file).size(), 2);
     ClickMenuItem(file, file->actions().at(
                             file->actions().indexOf(App().Router().FindAction(ID_FILE_MRU_FILE1))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
