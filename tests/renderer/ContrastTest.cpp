@@ -80,8 +80,7 @@ TEST(DisplayWindowTest, RefusesWindowsWithoutWidthOrWithEndsThatAreNotNumbers) {
     TempDir dir;
     CSpectrumRenderer renderer;
     renderer.OpenVolume(WriteKnownImage(dir, Ramp));
-    const std::vector<std::uint8_t> before(renderer.m_image.get(),
-                                           renderer.m_image.get() + renderer.m_image.size());
+    const std::vector<std::uint8_t> before = ImageBytes(renderer);
     for (const DisplayWindow& window : bad) {
         EXPECT_THROW(renderer.SetDisplayWindow(window), std::invalid_argument)
             << window.minimum << " " << window.maximum;
@@ -174,8 +173,7 @@ TEST(InvertTest, TurnsTheExposureRuleUpsideDownAndResetKeepsIt) {
     TempDir dir;
     CSpectrumRenderer renderer;
     renderer.OpenVolume(WriteKnownImage(dir, Ramp));
-    const std::vector<std::uint8_t> plain(renderer.m_image.get(),
-                                          renderer.m_image.get() + renderer.m_image.size());
+    const std::vector<std::uint8_t> plain = ImageBytes(renderer);
     renderer.SetInvert(true);
     for (std::size_t k = 0; k < plain.size(); ++k) {
         ASSERT_EQ(renderer.m_image[k], 255 - plain[k]) << k;

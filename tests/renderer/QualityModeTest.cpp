@@ -333,8 +333,7 @@ TEST(QualityModeTest, DefaultViewAgreesWithTheFastModeAndKeepsFrameAndExposure) 
     CSpectrumRenderer renderer;
     renderer.OpenVolume(path);
     const std::vector<double> fast = RenderedImage(renderer);
-    const std::vector<std::uint8_t> fastImage(renderer.m_image.get(),
-                                              renderer.m_image.get() + renderer.m_image.size());
+    const std::vector<std::uint8_t> fastImage = ImageBytes(renderer);
     const std::int32_t exposure = g_exposureShift;
     ASSERT_NE(exposure, 0);
 
@@ -418,11 +417,9 @@ TEST(QualityModeTest, SwitchingBackWithMemoryToSpareReadsNothing) {
     CSpectrumRenderer renderer;
     renderer.OpenVolume(path);
     renderer.Turn(25.0f, -10.0f);
-    const std::vector<std::uint8_t> fast(renderer.m_image.get(),
-                                         renderer.m_image.get() + renderer.m_image.size());
+    const std::vector<std::uint8_t> fast = ImageBytes(renderer);
     renderer.SetRenderMode(RenderMode::Quality);
-    const std::vector<std::uint8_t> quality(renderer.m_image.get(),
-                                            renderer.m_image.get() + renderer.m_image.size());
+    const std::vector<std::uint8_t> quality = ImageBytes(renderer);
     EXPECT_TRUE(renderer.m_spectrum);
     std::filesystem::remove(path);
 

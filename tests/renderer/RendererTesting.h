@@ -5,7 +5,9 @@
 #include "renderer/SpectrumRenderer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 inline std::size_t SpectrumIndex(const CSpectrumRenderer& r, int i, int j, int k) {
     return (static_cast<std::size_t>(i) * static_cast<std::size_t>(r.m_ny) +
@@ -20,4 +22,15 @@ inline float SliceReal(const CSpectrumRenderer& r, int i, int j) {
         .m_slice[static_cast<std::size_t>(i) * static_cast<std::size_t>(r.m_imageHeight) +
                  static_cast<std::size_t>(j)]
         .re;
+}
+
+// The grey image's bytes, for comparing images bit for bit.
+inline std::vector<std::uint8_t> ImageBytes(const CSpectrumRenderer& r) {
+    return {r.m_image.get(), r.m_image.get() + r.m_image.size()};
+}
+
+// The slice's bytes, real and imaginary parts, for comparing slices bit for bit.
+inline std::vector<std::uint8_t> SliceBytes(const CSpectrumRenderer& r) {
+    const auto* slice = reinterpret_cast<const std::uint8_t*>(r.m_slice.get());
+    return {slice, slice + r.m_slice.size() * sizeof(Complex)};
 }

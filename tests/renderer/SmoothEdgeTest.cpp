@@ -9,6 +9,8 @@
 #include "tests/support/PlainProjection.h"
 #include "tests/support/VolumeFiles.h"
 
+#include "tests/renderer/RendererTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,10 +98,8 @@ TEST_P(SmoothEdgeTest, ImagesDoNotDependOnTheThreadCount) {
             renderer.RotateY(turn[0]);
             renderer.RotateX(turn[1]);
             renderer.RenderSlice();
-            const auto* slice = reinterpret_cast<const std::uint8_t*>(renderer.m_slice.get());
-            bytes.emplace_back(slice, slice + renderer.m_slice.size() * sizeof(Complex));
-            bytes.emplace_back(renderer.m_image.get(),
-                               renderer.m_image.get() + renderer.m_image.size());
+            bytes.push_back(SliceBytes(renderer));
+            bytes.push_back(ImageBytes(renderer));
         }
         if (first.empty()) {
             first = bytes;

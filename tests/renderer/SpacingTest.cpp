@@ -243,8 +243,7 @@ TEST(SpacingTest, EqualSpacingsGiveTheUnitImageBitForBit) {
             renderer.RotateY(turn[0]);
             renderer.RotateX(turn[1]);
             renderer.RenderSlice();
-            const auto* slice = reinterpret_cast<const std::uint8_t*>(renderer.m_slice.get());
-            images[k].emplace_back(slice, slice + renderer.m_slice.size() * sizeof(Complex));
+            images[k].push_back(SliceBytes(renderer));
         }
     }
     EXPECT_EQ(images[0], images[1]);
