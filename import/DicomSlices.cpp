@@ -62,6 +62,45 @@ std::string PixelDataProblem(const gdcm::DataElement& pixels, const gdcm::Transf
     }
 }
 
+// Reads `file` into `reader` once it is known to be safe to hand to GDCM.
+void ReadImageFile(gdcm::Reader& reader, const std::filesystem::path& file) {
+    if (const std::string problem = DicomStructureProblem(file); !problem.empty()) {
+        Refuse(file, problem);
+    }
+    reader.SetFileName(file.c_str());
+    bool read = false;
+    try {
+        read = reader.Read();
+    } catch (const std::exception&) {
+        read = false; // said below, with the file's name
+    }
+    if (!read) {
+        Refuse(file, "cannot be read as a DICOM image");
+    }
+}
+
+const gdcm::DataElement& PixelDataOf(const gdcm::Reader& reader,
+                                     const std::filesystem::path& file) {
+    const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
+    if (!dataSet.FindDataElement(kPixelData) || dataSet.GetDataElement(kPixelData).IsEmpty()) {
+        Refuse(file, "has no pixel data");
+    }
+    return dataSet.GetDataElement(kPixelData);
+}
+
+// The image is described from the attributes checked while scanning, not by GDCM's
+// image reader, whose typed reads of every other attribute assert on malformed ones;
+// GDCM only decodes.
+DicomPixelLayout LayoutOf(const DicomSlice& slice, const VolumeShape& shape) {
+    DicomPixelLayout layout;
+    layout.width = static_cast<std::uint32_t>(shape.extent[0]);
+    layout.height = static_cast<std::uint32_t>(shape.extent[1]);
+    layout.bitsAllocated = static_cast<std::uint32_t>(slice.bitsAllocated);
+    layout.bitsStored = static_cast<std::uint32_t>(slice.bitsStored);
+    layout.pixelRepresentation = static_cast<std::uint32_t>(slice.pixelRepresentation);
+    return layout;
+}
+
 class DicomSeriesSource final : public CubeSource {
 public:
     DicomSeriesSource(std::filesystem::path path, VolumeShape shape, std::vector<DicomSlice> slices)
@@ -73,45 +112,40 @@ public:
     void ReadSlice(std::int64_t z, float* voxels) override {
         const DicomSlice& slice = m_slices[static_cast<std::size_t>(z)];
         const std::filesystem::path file(slice.file);
-        if (const std::string problem = DicomStructureProblem(file); !problem.empty()) {
-            Refuse(file, problem);
-        }
         gdcm::Reader reader;
-        reader.SetFileName(slice.file.c_str());
-        bool read = false;
-        try {
-            read = reader.Read();
-        } catch (const std::exception&) {
-            read = false; // said below, with the file's name
-        }
-        if (!read) {
-            Refuse(file, "cannot be read as a DICOM image");
-        }
-        const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
-        if (!dataSet.FindDataElement(kPixelData) || dataSet.GetDataElement(kPixelData).IsEmpty()) {
-            Refuse(file, "has no pixel data");
-        }
-        const gdcm::DataElement& pixels = dataSet.GetDataElement(kPixelData);
+        ReadImageFile(reader, file);
+        const gdcm::DataElement& pixels = PixelDataOf(reader, file);
         const gdcm::TransferSyntax& syntax =
             reader.GetFile().GetHeader().GetDataSetTransferSyntax();
-        const auto width = static_cast<std::size_t>(m_shape.extent[0]);
-        const auto height = static_cast<std::size_t>(m_shape.extent[1]);
-        const std::size_t count = width * height;
-        const std::size_t bytes = count * static_cast<std::size_t>(slice.bitsAllocated / 8);
+        const std::size_t count = PixelCount();
         if (const std::string problem = PixelDataProblem(pixels, syntax, count, slice);
             !problem.empty()) {
             Refuse(file, problem);
         }
+        DecodePixels(file, slice, pixels, syntax);
+        VoxelEncoding encoding;
+        encoding.type = slice.voxelType;
+        encoding.slope = slice.slope;
+        encoding.intercept = slice.intercept;
+        const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
+        if (bad != count) {
+            throw VolumeLoadError(
+                file, NonFiniteVoxelMessage(QuotedFileName(file), z, bad, m_shape.extent[0]));
+        }
+    }
 
-        // The image is described from the attributes checked while scanning, not by
-        // GDCM's image reader, whose typed reads of every other attribute assert on
-        // malformed ones; GDCM only decodes.
-        DicomPixelLayout layout;
-        layout.width = static_cast<std::uint32_t>(width);
-        layout.height = static_cast<std::uint32_t>(height);
-        layout.bitsAllocated = static_cast<std::uint32_t>(slice.bitsAllocated);
-        layout.bitsStored = static_cast<std::uint32_t>(slice.bitsStored);
-        layout.pixelRepresentation = static_cast<std::uint32_t>(slice.pixelRepresentation);
+private:
+    std::size_t PixelCount() const noexcept {
+        return static_cast<std::size_t>(m_shape.extent[0]) *
+               static_cast<std::size_t>(m_shape.extent[1]);
+    }
+
+    // Fills m_bytes with the image's stored values, here or, for the JPEG family, in
+    // the decoder's process.
+    void DecodePixels(const std::filesystem::path& file, const DicomSlice& slice,
+                      const gdcm::DataElement& pixels, const gdcm::TransferSyntax& syntax) {
+        const DicomPixelLayout layout = LayoutOf(slice, m_shape);
+        const std::size_t bytes = PixelCount() * static_cast<std::size_t>(slice.bitsAllocated / 8);
         bool decoded = false;
         if (NeedsDecodingApart(syntax)) {
             m_bytes = m_decoder.Decode(file, layout);
@@ -127,18 +161,8 @@ public:
         if (!decoded) {
             Refuse(file, "has pixel data that cannot be decoded");
         }
-        VoxelEncoding encoding;
-        encoding.type = slice.voxelType;
-        encoding.slope = slice.slope;
-        encoding.intercept = slice.intercept;
-        const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
-        if (bad != count) {
-            throw VolumeLoadError(
-                file, NonFiniteVoxelMessage(QuotedFileName(file), z, bad, m_shape.extent[0]));
-        }
     }
 
-private:
     std::filesystem::path m_path;
     VolumeShape m_shape;
     std::vector<DicomSlice> m_slices;
