@@ -319,6 +319,7 @@ std::vector<DicomSlice> ReadSlices(const gdcm::Scanner& scanner,
                                    const std::vector<std::string>& members,
                                    const SeriesFrame& frame) {
     std::vector<DicomSlice> slices;
+    slices.reserve(members.size());
     for (const std::string& file : members) {
         slices.push_back(ReadSliceAttributes(ScannedFile(scanner, file), frame));
     }
@@ -331,6 +332,7 @@ std::vector<DicomSlice> ReadSlices(const gdcm::Scanner& scanner,
 double CheckedSliceSpacing(const std::filesystem::path& path,
                            const std::vector<DicomSlice>& slices) {
     std::vector<double> depths;
+    depths.reserve(slices.size());
     for (const DicomSlice& slice : slices) {
         depths.push_back(slice.depth);
     }

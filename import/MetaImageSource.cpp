@@ -76,7 +76,12 @@ std::vector<double> Numbers(const KeyValueHeader& header, const std::string& key
     for (const std::string& word : SplitWords(value)) {
         const std::optional<double> number = ParseDouble(word);
         if (!number) {
-            header.Refuse("has a malformed " + key + " \"" + value + "\"");
+            std::string problem = "has a malformed ";
+            problem += key;
+            problem += " \"";
+            problem += value;
+            problem += "\"";
+            header.Refuse(problem);
         }
         numbers.push_back(*number);
     }
@@ -90,7 +95,7 @@ bool IsTrue(const std::string* value) {
 // The size of each axis, one to four of them.
 std::vector<double> ReadSizes(const KeyValueHeader& header) {
     const std::size_t axes = header.AxisCount(*header.Find({"ndims"}));
-    const std::vector<double> sizes =
+    std::vector<double> sizes =
         Numbers(header, "DimSize", header.Require("dimsize", "has no DimSize line"));
     header.CheckSizeCount(sizes.size(), axes);
     if (const std::string* channels = header.Find({"elementnumberofchannels"});

@@ -189,7 +189,7 @@ std::array<std::array<double, 3>, 3> DirectionsLps(const nifti_dmat44& matrix) {
 
 // The header file of `path`: itself, or the .hdr of a pair named by its .img.
 std::filesystem::path HeaderFileOf(const std::filesystem::path& path) {
-    const std::filesystem::path hdr = Partner(path, ".img", ".hdr");
+    std::filesystem::path hdr = Partner(path, ".img", ".hdr");
     if (hdr.empty()) {
         return path;
     }
@@ -228,7 +228,7 @@ std::filesystem::path DataFileOf(const std::filesystem::path& path,
         return headerFile;
     }
     const std::string quoted = QuotedFileName(path);
-    const std::filesystem::path dataFile = Partner(headerFile, ".hdr", ".img");
+    std::filesystem::path dataFile = Partner(headerFile, ".hdr", ".img");
     if (dataFile.empty()) {
         throw VolumeLoadError(path, quoted + " is a NIfTI header without its data (a " +
                                         "header of a pair must be named .hdr)");
