@@ -105,6 +105,27 @@ std::vector<double> ReadSizes(const KeyValueHeader& header) {
     return sizes;
 }
 
+// TransformMatrix (or Orientation, or Rotation): the direction of each axis in turn,
+// for volumes of three or more axes.
+void ReadOrientation(const KeyValueHeader& header, std::size_t axes, VolumeShape& shape) {
+    const std::string* transform = header.Find({"transformmatrix", "orientation", "rotation"});
+    if (transform != nullptr && axes >= 3) {
+        const std::vector<double> matrix = Numbers(header, "TransformMatrix", *transform);
+        if (matrix.size() != axes * axes) {
+            header.Refuse("has a TransformMatrix of " + std::to_string(matrix.size()) +
+                          " numbers for " + std::to_string(axes) + " dimensions");
+        }
+        std::array<std::array<double, 3>, 3> columns{};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            for (std::size_t row = 0; row < 3; ++row) {
+                columns[row][axis] = matrix[axis * axes + row];
+            }
+        }
+        std::array<double, 3> unitLengths{};
+        shape.orientation = UnitAxes(header.Path(), columns, unitLengths);
+    }
+}
+
 VolumeShape MetaImageShape(const KeyValueHeader& header, VoxelType type,
                            const std::vector<double>& sizes) {
     const std::size_t axes = sizes.size();
@@ -131,22 +152,7 @@ VolumeShape MetaImageShape(const KeyValueHeader& header, VoxelType type,
             }
         }
     }
-    const std::string* transform = header.Find({"transformmatrix", "orientation", "rotation"});
-    if (transform != nullptr && axes >= 3) {
-        const std::vector<double> matrix = Numbers(header, "TransformMatrix", *transform);
-        if (matrix.size() != axes * axes) {
-            header.Refuse("has a TransformMatrix of " + std::to_string(matrix.size()) +
-                          " numbers for " + std::to_string(axes) + " dimensions");
-        }
-        std::array<std::array<double, 3>, 3> columns{};
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            for (std::size_t row = 0; row < 3; ++row) {
-                columns[row][axis] = matrix[axis * axes + row];
-            }
-        }
-        std::array<double, 3> unitLengths{};
-        shape.orientation = UnitAxes(header.Path(), columns, unitLengths);
-    }
+    ReadOrientation(header, axes, shape);
     return shape;
 }
 

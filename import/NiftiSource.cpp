@@ -251,6 +251,21 @@ VoxelType CheckedVoxelType(const std::filesystem::path& path, const nifti_image&
     return *type;
 }
 
+// The sform, else the qform, as `shape`'s orientation; the sform's own axis lengths are
+// its voxel size. Without either the volume has no orientation.
+void ReadOrientation(const std::filesystem::path& path, const nifti_image& image,
+                     VolumeShape& shape) {
+    if (image.sform_code <= 0 && image.qform_code <= 0) {
+        return;
+    }
+    std::array<double, 3> lengths{};
+    shape.orientation = UnitAxes(
+        path, DirectionsLps(image.sform_code > 0 ? image.sto_xyz : image.qto_xyz), lengths);
+    if (image.sform_code > 0) {
+        shape.spacing = lengths;
+    }
+}
+
 // Extents, spacing and orientation; the axes after the third count volumes, of which
 // the first is shown.
 VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& header,
@@ -285,15 +300,7 @@ VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& hea
         shape.spacing[static_cast<std::size_t>(axis)] =
             std::isfinite(step) && step > 0.0 ? step : 1.0;
     }
-    if (image.sform_code > 0 || image.qform_code > 0) {
-        std::array<double, 3> lengths{};
-        shape.orientation = UnitAxes(
-            path, DirectionsLps(image.sform_code > 0 ? image.sto_xyz : image.qto_xyz), lengths);
-        if (image.sform_code > 0) {
-            // The sform's own axis lengths are its voxel size.
-            shape.spacing = lengths;
-        }
-    }
+    ReadOrientation(path, image, shape);
     return shape;
 }
 
