@@ -42,8 +42,15 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     } else {
         out << "orientation: none\n";
     }
-    out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
-        << Number(shape.rescaleIntercept) << "\n";
+    if (shape.rescaleRange) {
+        const RescaleRange& range = *shape.rescaleRange;
+        out << "rescale: value × " << Number(range.slope[0]) << " to " << Number(range.slope[1])
+            << " + " << Number(range.intercept[0]) << " to " << Number(range.intercept[1])
+            << " (differs between images)\n";
+    } else {
+        out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
+            << Number(shape.rescaleIntercept) << "\n";
+    }
     if (shape.valueRange) {
         out << "value range: " << Number((*shape.valueRange)[0]) << " to "
             << Number((*shape.valueRange)[1]) << "\n";

@@ -12,6 +12,7 @@
 
 #include "import/DicomSeriesSource.h"
 
+#include "import/DataStream.h"
 #include "import/DicomPreamble.h"
 #include "import/DicomSlices.h"
 #include "import/HeaderText.h"
@@ -23,6 +24,8 @@
 #include <gdcmDirectory.h>
 #include <gdcmScanner.h>
 #include <gdcmTrace.h>
+#include <gdcmUIDs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,9 @@ const gdcm::Tag kBitsAllocated(0x0028, 0x0100);
 const gdcm::Tag kPixelRepresentation(0x0028, 0x0103);
 const gdcm::Tag kBitsStored(0x0028, 0x0101);
 const gdcm::Tag kHighBit(0x0028, 0x0102);
+const gdcm::Tag kSopClass(0x0008, 0x0016);
+const gdcm::Tag kSliceThickness(0x0018, 0x0050);
+const gdcm::Tag kSpacingBetweenSlices(0x0018, 0x0088);
 
 // Every attribute the steps below read; an attribute not scanned reads as missing.
 const gdcm::Tag kScannedTags[] = {kSeriesUid,
@@ -62,7 +68,10 @@ const gdcm::Tag kScannedTags[] = {kSeriesUid,
                                   kBitsAllocated,
                                   kPixelRepresentation,
                                   kBitsStored,
-                                  kHighBit};
+                                  kHighBit,
+                                  kSopClass,
+                                  kSliceThickness,
+                                  kSpacingBetweenSlices};
 
 using Vector = std::array<double, 3>;
 
@@ -91,6 +100,15 @@ std::vector<double> Values(const char* text) {
     }
 }
 
+// A value from a file as a message quotes it: printable ASCII, at most 32 characters.
+std::string QuotedText(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text.substr(0, 32)) {
+        quoted += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return quoted + (text.size() > 32 ? "...\"" : "\"");
+}
+
 std::string Text(const char* value) {
     return value == nullptr ? std::string() : std::string(TrimSpaces(value));
 }
@@ -112,6 +130,15 @@ public:
 private:
     const gdcm::Scanner& m_scanner;
     const std::string& m_file;
+};
+
+// The folder's entries that can be handed to GDCM, and what was left out.
+struct SeriesFiles {
+    std::vector<std::string> files;
+    std::vector<std::string> unreadable; // entries that cannot be read, by name
+    // The first DICOM file (one with the preamble) refused by the structure check.
+    std::string refusedFile;
+    std::string refusal;
 };
 
 // What was asked for: a folder, or a file of the series in its folder.
@@ -175,19 +202,49 @@ SeriesRequest LocateSeries(const std::filesystem::path& path) {
     return request;
 }
 
-std::vector<std::string> ListSeriesFiles(const SeriesRequest& request) {
-    gdcm::Directory directory;
-    directory.Load(request.folder.string(), false);
-    std::vector<std::string> files;
+bool HasDicomPreamble(const std::filesystem::path& file) {
+    try {
+        const std::string start = ReadFileStart(file, 132, DataCoding::Raw);
+        return start.size() == 132 && start.compare(128, 4, "DICM") == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The folder's regular files that GDCM may parse, in the order of their names. An entry
+// that cannot be read (a dangling link, a named pipe, a device, a file without read
+// permission) is left out and named, and the listing goes on: pipes and devices would
+// block or never end.
+SeriesFiles ListSeriesFiles(const SeriesRequest& request) {
+    SeriesFiles listed;
     std::error_code error;
-    for (const std::string& name : directory.GetFilenames()) {
-        // Named pipes and devices would block or never end, and GDCM must only see files
-        // whose meta group it can parse.
-        if (std::filesystem::is_regular_file(name, error) && HasWellFormedDicomPreamble(name)) {
-            files.push_back(name);
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(request.folder, error), end; !error && it != end;
+         it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    if (error && entries.empty()) {
+        Refuse(request.path, "cannot be read: " + error.message());
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const std::filesystem::path& entry : entries) {
+        std::error_code status;
+        if (std::filesystem::is_directory(entry, status)) {
+            continue; // a series is one folder's files
+        }
+        if (!std::filesystem::is_regular_file(entry, status) ||
+            ::access(entry.c_str(), R_OK) != 0) {
+            listed.unreadable.push_back(QuotedFileName(entry.filename()));
+            continue;
+        }
+        if (const std::string problem = DicomStructureProblem(entry); problem.empty()) {
+            listed.files.push_back(entry.string());
+        } else if (listed.refusal.empty() && HasDicomPreamble(entry)) {
+            listed.refusedFile = entry.string();
+            listed.refusal = problem;
         }
     }
-    return files;
+    return listed;
 }
 
 void ScanAttributes(gdcm::Scanner& scanner, const std::vector<std::string>& files,
@@ -202,8 +259,24 @@ void ScanAttributes(gdcm::Scanner& scanner, const std::vector<std::string>& file
     }
 }
 
-ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const std::vector<std::string>& files,
+// Why a file without an image position is not read: what its SOP class says it is.
+std::string WhyNoPosition(const gdcm::Scanner& scanner, const std::string& file) {
+    const std::string sopClass =
+        file.empty() ? std::string() : Text(scanner.GetValue(file.c_str(), kSopClass));
+    if (sopClass.empty()) {
+        return "is not a DICOM image with a position";
+    }
+    gdcm::UIDs uid;
+    const char* name = uid.SetFromUID(sopClass.c_str()) ? uid.GetName() : nullptr;
+    if (name == nullptr || *name == '\0') {
+        return "is a DICOM object of the class " + sopClass + " without an image position";
+    }
+    return "is a DICOM " + std::string(name) + " object, which has no image position to read";
+}
+
+ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const SeriesFiles& listed,
                           const SeriesRequest& request) {
+    const std::vector<std::string>& files = listed.files;
     const auto placed = [&](const std::string& file) {
         return scanner.IsKey(file.c_str()) && scanner.GetValue(file.c_str(), kPosition) != nullptr;
     };
@@ -219,7 +292,7 @@ ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const std::vector<std::s
             return std::filesystem::path(file).filename() == request.absolute.filename();
         });
         if (own == files.end() || !placed(*own)) {
-            Refuse(request.path, "is not a DICOM image with a position");
+            Refuse(request.path, WhyNoPosition(scanner, own == files.end() ? "" : *own));
         }
         uid = Text(scanner.GetValue(own->c_str(), kSeriesUid));
     } else {
@@ -229,6 +302,16 @@ ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const std::vector<std::s
                 most = members.size();
                 uid = key;
             }
+        }
+        if (most == 0 && !listed.refusal.empty()) {
+            Refuse(request.path, "holds no DICOM series that can be read: " +
+                                     QuotedFileName(std::filesystem::path(listed.refusedFile)) +
+                                     " " + listed.refusal);
+        }
+        if (most == 0 && !files.empty() && scanner.IsKey(files.front().c_str())) {
+            Refuse(request.path, "holds no DICOM series that can be read: " +
+                                     QuotedFileName(std::filesystem::path(files.front())) + " " +
+                                     WhyNoPosition(scanner, files.front()));
         }
         if (most == 0) {
             // Without a series in it a folder is what it was before series could be read.
@@ -296,6 +379,24 @@ void ReadPixelFormat(const ScannedFile& image, DicomSlice& slice) {
                                          : (signedPixels ? VoxelType::Int32 : VoxelType::UInt32);
 }
 
+// A rescale value: `absent` when the element is missing or empty; refused when it is
+// there but no finite number, since a default would silently change every value.
+double RescaleValue(const ScannedFile& image, const gdcm::Tag& tag, const char* name,
+                    double absent) {
+    const std::string text = image.Text(tag);
+    if (text.empty()) {
+        return absent;
+    }
+    const std::vector<double> values = ::Values(text.c_str());
+    if (values.size() != 1) {
+        char element[16];
+        std::snprintf(element, sizeof element, "(%04X,%04X)", tag.GetGroup(), tag.GetElement());
+        Refuse(image.File(), "has the DICOM element " + std::string(element) + " " + name + " " +
+                                 QuotedText(text) + ", which is not a finite number");
+    }
+    return values.front();
+}
+
 DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& frame) {
     CheckImageFits(image, frame);
     DicomSlice slice;
@@ -307,10 +408,13 @@ DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& fram
     slice.file = image.File();
     slice.depth = position[0] * frame.normal[0] + position[1] * frame.normal[1] +
                   position[2] * frame.normal[2];
-    const std::vector<double> slope = image.Values(kSlope);
-    const std::vector<double> intercept = image.Values(kIntercept);
-    slice.slope = slope.size() == 1 ? slope[0] : 1.0;
-    slice.intercept = intercept.size() == 1 ? intercept[0] : 0.0;
+    slice.position = {position[0], position[1], position[2]};
+    slice.slope = RescaleValue(image, kSlope, "RescaleSlope", 1.0);
+    slice.intercept = RescaleValue(image, kIntercept, "RescaleIntercept", 0.0);
+    if (slice.slope == 0.0) {
+        Refuse(image.File(), "has the DICOM element (0028,1053) RescaleSlope 0, which would make "
+                             "every value the same");
+    }
     return slice;
 }
 
@@ -328,17 +432,18 @@ std::vector<DicomSlice> ReadSlices(const gdcm::Scanner& scanner,
     return slices;
 }
 
-// The spacing of the sorted `slices`; refuses the series at `path` when it is not even.
-double CheckedSliceSpacing(const std::filesystem::path& path,
-                           const std::vector<DicomSlice>& slices) {
+// The regular grid of the sorted `slices`; refuses the series at `path` when a slice is
+// missing or the positions are further off a grid than rounding and jitter explain.
+SeriesSpacingResult CheckedSliceGrid(const std::filesystem::path& path,
+                                     const std::vector<DicomSlice>& slices) {
     std::vector<double> depths;
     depths.reserve(slices.size());
     for (const DicomSlice& slice : slices) {
         depths.push_back(slice.depth);
     }
-    const SeriesSpacingResult result = SeriesSpacing(depths);
+    SeriesSpacingResult result = SeriesSpacing(depths);
     if (result.fault == SpacingFault::None) {
-        return result.spacing;
+        return result;
     }
     const auto name = [&](std::size_t i) {
         return QuotedFileName(std::filesystem::path(slices[i].file));
@@ -358,7 +463,40 @@ double CheckedSliceSpacing(const std::filesystem::path& path,
     }
     Refuse(path, "has unevenly spaced slices: " + before + " and " + after + " are " +
                      Millimetres(result.gap) + " apart where others are " +
-                     Millimetres(result.spacing));
+                     Millimetres(result.medianGap));
+}
+
+// Where each slice of the grid lies among the images: on the image of its index where
+// that image is within 0.001 mm of the grid position, else between it and the
+// neighbour on the far side of the grid position (the nearest image at either end).
+std::vector<DicomSlicePlace> GridPlaces(const std::vector<DicomSlice>& slices,
+                                        const SeriesSpacingResult& grid) {
+    constexpr double kOnGrid = 1e-3;
+    std::vector<DicomSlicePlace> places(slices.size());
+    const std::size_t last = slices.size() - 1;
+    for (std::size_t k = 0; k < slices.size(); ++k) {
+        const double target = grid.origin + grid.spacing * static_cast<double>(k);
+        const double off = slices[k].depth - target;
+        if (std::fabs(off) <= kOnGrid || (off > 0.0 && k == 0) || (off < 0.0 && k == last)) {
+            places[k] = {k, 0.0};
+            continue;
+        }
+        const std::size_t below = off > 0.0 ? k - 1 : k;
+        const double from = slices[below].depth;
+        places[k] = {below, (target - from) / (slices[below + 1].depth - from)};
+    }
+    return places;
+}
+
+// The depth of a single image: the spacing its series would have, or its thickness.
+double SingleImageDepth(const ScannedFile& image) {
+    for (const gdcm::Tag& tag : {kSpacingBetweenSlices, kSliceThickness}) {
+        const std::vector<double> value = image.Values(tag);
+        if (value.size() == 1 && value[0] > 0.0) {
+            return value[0];
+        }
+    }
+    return 1.0;
 }
 
 VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
@@ -396,6 +534,17 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
     shape.modality = first.Text(kModality);
     shape.rescaleSlope = slices.front().slope;
     shape.rescaleIntercept = slices.front().intercept;
+    const auto [lowSlope, highSlope] = std::minmax_element(
+        slices.begin(), slices.end(),
+        [](const DicomSlice& a, const DicomSlice& b) { return a.slope < b.slope; });
+    const auto [lowIntercept, highIntercept] = std::minmax_element(
+        slices.begin(), slices.end(),
+        [](const DicomSlice& a, const DicomSlice& b) { return a.intercept < b.intercept; });
+    if (lowSlope->slope != highSlope->slope ||
+        lowIntercept->intercept != highIntercept->intercept) {
+        shape.rescaleRange = RescaleRange{{lowSlope->slope, highSlope->slope},
+                                          {lowIntercept->intercept, highIntercept->intercept}};
+    }
     return shape;
 }
 
@@ -412,17 +561,39 @@ std::filesystem::path SeriesPath(const SeriesRequest& request) {
 std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& path) {
     QuietGdcm();
     const SeriesRequest request = LocateSeries(path);
-    const std::vector<std::string> files = ListSeriesFiles(request);
+    const SeriesFiles listed = ListSeriesFiles(request);
     gdcm::Scanner scanner;
-    ScanAttributes(scanner, files, path);
-    const ChosenSeries series = ChooseSeries(scanner, files, request);
+    ScanAttributes(scanner, listed.files, path);
+    const ChosenSeries series = ChooseSeries(scanner, listed, request);
     const ScannedFile first(scanner, series.members.front());
     const SeriesFrame frame = ReadSeriesFrame(first);
     std::vector<DicomSlice> slices = ReadSlices(scanner, series.members, frame);
-    const double spacing = CheckedSliceSpacing(path, slices);
-    VolumeShape shape = SeriesShape(first, frame, slices, spacing);
+    const SeriesSpacingResult grid = CheckedSliceGrid(path, slices);
+    std::vector<DicomSlicePlace> places = GridPlaces(slices, grid);
+    VolumeShape shape = SeriesShape(first, frame, slices,
+                                    slices.size() == 1 ? SingleImageDepth(first) : grid.spacing);
+    std::vector<std::string> notes;
     if (series.seriesInFolder > 1) {
-        shape.note = "one of " + std::to_string(series.seriesInFolder) + " series in the folder";
+        notes.push_back("one of " + std::to_string(series.seriesInFolder) +
+                        " series in the folder");
     }
-    return MakeDicomSliceSource(SeriesPath(request), std::move(shape), std::move(slices));
+    if (std::fabs(grid.largestDeviation) > 0.01 * grid.spacing) {
+        notes.push_back("slice positions lie up to " +
+                        Millimetres(std::fabs(grid.largestDeviation)) + " off a regular grid of " +
+                        Millimetres(grid.spacing) + "; slices are interpolated to it");
+    }
+    if (!listed.unreadable.empty()) {
+        std::string names;
+        for (const std::string& name : listed.unreadable) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        notes.push_back("skipped " + std::to_string(listed.unreadable.size()) +
+                        (listed.unreadable.size() == 1 ? " entry" : " entries") +
+                        " of the folder that cannot be read: " + names);
+    }
+    for (const std::string& note : notes) {
+        shape.note += (shape.note.empty() ? "" : "; ") + note;
+    }
+    return MakeDicomSliceSource(SeriesPath(request), std::move(shape), std::move(slices),
+                                std::move(places));
 }

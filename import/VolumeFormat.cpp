@@ -71,15 +71,17 @@ VolumeFormat DetectVolumeFormat(const std::filesystem::path& path) {
     } catch (const VolumeLoadError&) {
         return ByExtension(path);
     }
+    // "DICM" at byte 128 decides first: the preamble before it is free for another
+    // format's header, and dual-format files put a TIFF header there.
+    if (start.size() >= 132 && start.compare(128, 4, "DICM") == 0) {
+        return VolumeFormat::Dicom;
+    }
     if (start.rfind("NRRD000", 0) == 0) {
         return VolumeFormat::Nrrd;
     }
     if (start.compare(0, 4, std::string("II*\0", 4)) == 0 ||
         start.compare(0, 4, std::string("MM\0*", 4)) == 0) {
         return VolumeFormat::Tiff;
-    }
-    if (start.size() >= 132 && start.compare(128, 4, "DICM") == 0) {
-        return VolumeFormat::Dicom;
     }
     if (HasNiftiHeaderSize(start)) {
         return VolumeFormat::Nifti;

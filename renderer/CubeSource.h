@@ -6,6 +6,13 @@
 #include <optional>
 #include <string>
 
+// The rescale of a volume whose images each have their own: the smallest and largest
+// slope and intercept.
+struct RescaleRange {
+    std::array<double, 2> slope{};
+    std::array<double, 2> intercept{};
+};
+
 // What a volume reader tells the renderer before any voxel is read: enough to size the
 // cube, check the memory and place the volume, so that a file can be refused before
 // anything of the volume on screen is released.
@@ -30,6 +37,9 @@ struct VolumeShape {
     // applied it already.
     double rescaleSlope = 1.0;
     double rescaleIntercept = 0.0;
+    // Where the rescale differs between images, its range; the values above are then the
+    // first image's.
+    std::optional<RescaleRange> rescaleRange;
     // The smallest and largest physical value, where the file states them.
     std::optional<std::array<double, 2>> valueRange;
     // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.
