@@ -43,10 +43,13 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
         out << "orientation: none\n";
     }
     if (shape.rescaleRange) {
-        const RescaleRange& range = *shape.rescaleRange;
-        out << "rescale: value × " << Number(range.slope[0]) << " to " << Number(range.slope[1])
-            << " + " << Number(range.intercept[0]) << " to " << Number(range.intercept[1])
-            << " (differs between images)\n";
+        // Each part as a range only where it varies.
+        const auto part = [](const std::array<double, 2>& range) {
+            return range[0] == range[1] ? Number(range[0])
+                                        : Number(range[0]) + " to " + Number(range[1]);
+        };
+        out << "rescale: value × " << part(shape.rescaleRange->slope) << " + "
+            << part(shape.rescaleRange->intercept) << " (differs between images)\n";
     } else {
         out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
             << Number(shape.rescaleIntercept) << "\n";

@@ -13,6 +13,7 @@
 #include "import/DicomSeriesSource.h"
 
 #include "import/DataStream.h"
+#include "import/DicomFrames.h"
 #include "import/DicomPreamble.h"
 #include "import/DicomSlices.h"
 #include "import/HeaderText.h"
@@ -153,6 +154,7 @@ struct SeriesRequest {
 struct ChosenSeries {
     std::vector<std::string> members; // in the folder's order
     std::size_t seriesInFolder = 0;
+    bool multiFrame = false; // one file whose frames are the slices
 };
 
 // The geometry every image of the series shares with its first.
@@ -259,10 +261,26 @@ void ScanAttributes(gdcm::Scanner& scanner, const std::vector<std::string>& file
     }
 }
 
-// Why a file without an image position is not read: what its SOP class says it is.
+const char* const kSegmentationClass = "1.2.840.10008.5.1.4.1.1.66.4";
+
+// A file of several frames, or of frames placed by functional groups (which have no
+// image position of the file's own).
+bool IsMultiFrame(const gdcm::Scanner& scanner, const std::string& file) {
+    const std::optional<std::int64_t> frames =
+        ParseInteger(Text(scanner.GetValue(file.c_str(), kFrames)));
+    return scanner.IsKey(file.c_str()) && frames &&
+           (*frames > 1 || scanner.GetValue(file.c_str(), kPosition) == nullptr) &&
+           Text(scanner.GetValue(file.c_str(), kSopClass)) != kSegmentationClass;
+}
+
+// Why a file is not read as an image: what its SOP class says it is.
 std::string WhyNoPosition(const gdcm::Scanner& scanner, const std::string& file) {
     const std::string sopClass =
         file.empty() ? std::string() : Text(scanner.GetValue(file.c_str(), kSopClass));
+    if (sopClass == kSegmentationClass) {
+        return "is a DICOM segmentation (Segmentation Storage), whose frames are masks of "
+               "another image, not an image volume";
+    }
     if (sopClass.empty()) {
         return "is not a DICOM image with a position";
     }
@@ -278,7 +296,18 @@ ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const SeriesFiles& liste
                           const SeriesRequest& request) {
     const std::vector<std::string>& files = listed.files;
     const auto placed = [&](const std::string& file) {
-        return scanner.IsKey(file.c_str()) && scanner.GetValue(file.c_str(), kPosition) != nullptr;
+        return scanner.IsKey(file.c_str()) &&
+               ((scanner.GetValue(file.c_str(), kPosition) != nullptr &&
+                 Text(scanner.GetValue(file.c_str(), kSopClass)) != kSegmentationClass) ||
+                IsMultiFrame(scanner, file));
+    };
+    // A series counts its slices: a multi-frame file its frames.
+    const auto slicesOf = [&](const std::string& file) -> std::size_t {
+        if (!IsMultiFrame(scanner, file)) {
+            return 1;
+        }
+        return static_cast<std::size_t>(std::max<std::int64_t>(
+            1, *ParseInteger(Text(scanner.GetValue(file.c_str(), kFrames)))));
     };
     std::map<std::string, std::vector<std::string>> series;
     for (const std::string& file : files) {
@@ -298,8 +327,12 @@ ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const SeriesFiles& liste
     } else {
         std::size_t most = 0;
         for (const auto& [key, members] : series) {
-            if (members.size() > most) {
-                most = members.size();
+            std::size_t count = 0;
+            for (const std::string& member : members) {
+                count += slicesOf(member);
+            }
+            if (count > most) {
+                most = count;
                 uid = key;
             }
         }
@@ -318,12 +351,13 @@ ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const SeriesFiles& liste
             Refuse(request.path, "is a folder, not a volume file");
         }
     }
-    return {series[uid], series.size()};
+    const std::vector<std::string>& members = series[uid];
+    return {members, series.size(), members.size() == 1 && IsMultiFrame(scanner, members.front())};
 }
 
-SeriesFrame ReadSeriesFrame(const ScannedFile& first) {
+SeriesFrame ReadSeriesFrame(const ScannedFile& first, std::vector<double> orientation) {
     SeriesFrame frame;
-    frame.orientation = first.Values(kOrientation);
+    frame.orientation = std::move(orientation);
     if (frame.orientation.size() != 6) {
         Refuse(first.File(), "has no usable image orientation");
     }
@@ -379,6 +413,11 @@ void ReadPixelFormat(const ScannedFile& image, DicomSlice& slice) {
                                          : (signedPixels ? VoxelType::Int32 : VoxelType::UInt32);
 }
 
+double Depth(const Vector& position, const SeriesFrame& frame) {
+    return position[0] * frame.normal[0] + position[1] * frame.normal[1] +
+           position[2] * frame.normal[2];
+}
+
 // A rescale value: `absent` when the element is missing or empty; refused when it is
 // there but no finite number, since a default would silently change every value.
 double RescaleValue(const ScannedFile& image, const gdcm::Tag& tag, const char* name,
@@ -406,9 +445,8 @@ DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& fram
         Refuse(image.File(), "has no usable image position");
     }
     slice.file = image.File();
-    slice.depth = position[0] * frame.normal[0] + position[1] * frame.normal[1] +
-                  position[2] * frame.normal[2];
     slice.position = {position[0], position[1], position[2]};
+    slice.depth = Depth(slice.position, frame);
     slice.slope = RescaleValue(image, kSlope, "RescaleSlope", 1.0);
     slice.intercept = RescaleValue(image, kIntercept, "RescaleIntercept", 0.0);
     if (slice.slope == 0.0) {
@@ -416,6 +454,33 @@ DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& fram
                              "every value the same");
     }
     return slice;
+}
+
+// The frames of a multi-frame `image` as slices in order along the normal.
+std::vector<DicomSlice> ReadFrameSlices(const ScannedFile& image, const DicomFrames& frames,
+                                        const SeriesFrame& frame) {
+    if (const std::int64_t samples = image.Integer(kSamples).value_or(1); samples != 1) {
+        Refuse(image.File(), "has " + std::to_string(samples) +
+                                 " samples per pixel (only grey images can be read)");
+    }
+    DicomSlice common;
+    ReadPixelFormat(image, common);
+    common.file = image.File();
+    common.frames = static_cast<std::int64_t>(frames.frames.size());
+    std::vector<DicomSlice> slices;
+    slices.reserve(frames.frames.size());
+    for (std::size_t f = 0; f < frames.frames.size(); ++f) {
+        DicomSlice slice = common;
+        slice.frame = static_cast<std::int64_t>(f);
+        slice.position = frames.frames[f].position;
+        slice.depth = Depth(slice.position, frame);
+        slice.slope = frames.frames[f].slope;
+        slice.intercept = frames.frames[f].intercept;
+        slices.push_back(std::move(slice));
+    }
+    std::stable_sort(slices.begin(), slices.end(),
+                     [](const DicomSlice& a, const DicomSlice& b) { return a.depth < b.depth; });
+    return slices;
 }
 
 // The series' images in order along the normal.
@@ -500,7 +565,8 @@ double SingleImageDepth(const ScannedFile& image) {
 }
 
 VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
-                        const std::vector<DicomSlice>& slices, double spacing) {
+                        const std::vector<DicomSlice>& slices,
+                        const std::vector<double>& pixelSpacing, double spacing) {
     VolumeShape shape;
     shape.format = "DICOM";
     const std::optional<std::int64_t> width = ParseInteger(frame.columns);
@@ -509,7 +575,6 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
         Refuse(first.File(), "has no usable image size");
     }
     shape.extent = {*width, *height, static_cast<std::int64_t>(slices.size())};
-    const std::vector<double> pixelSpacing = first.Values(kPixelSpacing);
     if (pixelSpacing.size() == 2 && pixelSpacing[0] > 0.0 && pixelSpacing[1] > 0.0) {
         shape.spacing = {pixelSpacing[1], pixelSpacing[0], spacing};
     } else {
@@ -566,12 +631,27 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     ScanAttributes(scanner, listed.files, path);
     const ChosenSeries series = ChooseSeries(scanner, listed, request);
     const ScannedFile first(scanner, series.members.front());
-    const SeriesFrame frame = ReadSeriesFrame(first);
-    std::vector<DicomSlice> slices = ReadSlices(scanner, series.members, frame);
+    std::vector<DicomSlice> slices;
+    std::vector<double> pixelSpacing = first.Values(kPixelSpacing);
+    double singleDepth = SingleImageDepth(first);
+    SeriesFrame frame;
+    if (series.multiFrame) {
+        const DicomFrames frames =
+            ReadDicomFrames(first.File(), first.Integer(kFrames).value_or(1));
+        frame = ReadSeriesFrame(first, frames.orientation);
+        slices = ReadFrameSlices(first, frames, frame);
+        pixelSpacing = frames.pixelSpacing;
+        if (frames.sliceThickness > 0.0) {
+            singleDepth = frames.sliceThickness;
+        }
+    } else {
+        frame = ReadSeriesFrame(first, first.Values(kOrientation));
+        slices = ReadSlices(scanner, series.members, frame);
+    }
     const SeriesSpacingResult grid = CheckedSliceGrid(path, slices);
     std::vector<DicomSlicePlace> places = GridPlaces(slices, grid);
-    VolumeShape shape = SeriesShape(first, frame, slices,
-                                    slices.size() == 1 ? SingleImageDepth(first) : grid.spacing);
+    VolumeShape shape = SeriesShape(first, frame, slices, pixelSpacing,
+                                    slices.size() == 1 ? singleDepth : grid.spacing);
     std::vector<std::string> notes;
     if (series.seriesInFolder > 1) {
         notes.push_back("one of " + std::to_string(series.seriesInFolder) +
