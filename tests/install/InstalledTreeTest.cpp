@@ -127,9 +127,9 @@ TEST(DebianPackage, HoldsWhatAnInstallDoesAndRunsUnpacked) {
         GTEST_SKIP() << "dpkg-deb is not installed";
     }
     const TempDir work;
+    const std::string config = std::string(ORVANE_BUILD_DIR) + "/CPackConfig.cmake";
     const ChildResult pack =
-        RunTool(ORVANE_CPACK, {"--config", ORVANE_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B",
-                               work.path().string()});
+        RunTool(ORVANE_CPACK, {"--config", config, "-G", "DEB", "-B", work.path().string()});
     ASSERT_TRUE(pack.exited && pack.exitCode == 0) << Describe(pack);
     fs::path package;
     for (const fs::directory_entry& entry : fs::directory_iterator(work.path())) {
