@@ -211,10 +211,7 @@ private:
         bool decoded = false;
         if (NeedsDecodingApart(syntax)) {
             m_bytes = m_decoder.Decode(file, layout);
-            if (m_decoder.CouldNotStart()) {
-                Refuse(file, "has JPEG-compressed pixels, and orvane-dicom-decoder, which "
-                             "decodes them, cannot be started");
-            }
+            RefuseForTheDecoder(file);
             decoded = m_bytes.size() == bytes;
         } else {
             m_bytes.resize(bytes);
@@ -229,6 +226,29 @@ private:
         std::size_t index = static_cast<std::size_t>(-1);
         std::vector<float> values;
     };
+
+    // The decoder, not the file, is named where it is to blame.
+    void RefuseForTheDecoder(const std::filesystem::path& file) const {
+        const std::string decoder = "has JPEG-compressed pixels, and orvane-dicom-decoder, which "
+                                    "decodes them, ";
+        switch (m_decoder.LastFailure()) {
+        case DicomDecodeFailure::CouldNotStart:
+            Refuse(file, decoder + "cannot be started");
+        case DicomDecodeFailure::Stalled: {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g",
+                          static_cast<double>(m_decoder.TimeLimit().count()) / 1000.0);
+            Refuse(file, decoder + "gave no answer within " + seconds + " s and was stopped");
+        }
+        case DicomDecodeFailure::Garbled:
+            Refuse(file, decoder + "answered with something other than pixels");
+        case DicomDecodeFailure::Ended:
+            Refuse(file, decoder + "ended without answering");
+        case DicomDecodeFailure::None:
+        case DicomDecodeFailure::Undecodable:
+            break;
+        }
+    }
 
     std::filesystem::path m_path;
     VolumeShape m_shape;
