@@ -145,6 +145,9 @@ double RescaleNumber(const std::filesystem::path& file, const std::optional<std:
 } // namespace
 
 DicomFrames ReadDicomFrames(const std::filesystem::path& file, std::int64_t frameCount) {
+    if (frameCount < 1) {
+        Refuse(file, "has an impossible number of frames " + std::to_string(frameCount));
+    }
     gdcm::Reader reader;
     reader.SetFileName(file.c_str());
     bool read = false;
@@ -174,6 +177,12 @@ DicomFrames ReadDicomFrames(const std::filesystem::path& file, std::int64_t fram
         }
     }
     const std::optional<std::string> doseScaling = TextOf(top, kDoseGridScaling);
+    // Each frame needs a position of its own: per-frame groups or offsets, whose count the
+    // file's bytes bound (the announced number of frames alone does not).
+    if (perFrame == nullptr && offsets.empty() && frameCount > 1) {
+        Refuse(file, "holds " + std::to_string(frameCount) +
+                         " frames without a position for each, so they cannot be placed as slices");
+    }
 
     DicomFrames result;
     result.frames.resize(static_cast<std::size_t>(frameCount));
