@@ -53,6 +53,7 @@ void PrintTo(const RealFileCase& c, std::ostream* out) {
 
 std::vector<double> Steps(double step, int count) {
     std::vector<double> depths;
+    depths.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         depths.push_back(step * k);
     }

@@ -46,6 +46,7 @@ std::vector<double> Rounded(double step, int count, int decimals, int skip = -1)
 // `count` positions `step` apart, each moved by up to `most` in a fixed pattern.
 std::vector<double> Jittered(double step, int count, double most) {
     std::vector<double> depths;
+    depths.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         depths.push_back(k * step + most * ((k * 7) % 5 - 2) / 2.0);
     }
