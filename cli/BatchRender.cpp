@@ -209,13 +209,9 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
 
     ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());
     CSpectrumRenderer& renderer = g_renderer;
-    renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
-    renderer.SetWideField(options.wide);
     renderer.SetSourceOpener(OpenVolumeSource);
-    renderer.SetCtConversion(options.ctConversion);
-    renderer.SetFullResolution(options.fullResolution);
+    renderer.ApplySettings(RendererSettingsOf(options));
     progress.StartTicker("orvane-render: loading " +
                          std::filesystem::path(options.volume).filename().string());
     renderer.OpenVolume(*volume);

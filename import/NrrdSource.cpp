@@ -11,7 +11,6 @@
 #include "import/DataStream.h"
 #include "import/HeaderText.h"
 #include "import/RawVolumeSource.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <bit>
