@@ -12,8 +12,18 @@ void DatCubeSource::ReadSlice(std::int64_t /*z*/, float* voxels) {
     const auto count = static_cast<std::size_t>(m_shape.extent[0] * m_shape.extent[1]);
     m_row.resize(count);
     m_reader.ReadVoxels(m_row.data(), count);
-    for (std::size_t i = 0; i < count; ++i) {
-        voxels[i] = static_cast<float>(m_row[i]);
+    // Blocks of a fixed length, which the compiler turns into vector conversions at -O2
+    // too: the conversion runs on the loading thread for every voxel of the file.
+    constexpr std::size_t kBlock = 16;
+    const std::int16_t* in = m_row.data();
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            voxels[i + k] = static_cast<float>(in[i + k]);
+        }
+    }
+    for (; i < count; ++i) {
+        voxels[i] = static_cast<float>(in[i]);
     }
 }
 
