@@ -35,7 +35,9 @@ std::string QuotedFileName(const std::filesystem::path& path) {
     if (name.empty()) {
         name = path;
     }
-    return "\"" + name.string() + "\"";
+    std::string quoted(1, '"');
+    quoted.append(name.string()).push_back('"');
+    return quoted;
 }
 
 std::string FormatCount(std::int64_t value) {
