@@ -130,11 +130,14 @@ bool CAppBase::CreateDocumentFrameAndView() {
 void CAppBase::AddToRecentFileList(const QString& path) {
     m_recentFiles.Add(path);
     ShowRecentFiles();
+    // Written at once: a session that ends the program with a signal would lose it.
+    SaveStdProfileSettings();
 }
 
 void CAppBase::RemoveFromRecentFileList(const QString& path) {
     m_recentFiles.Remove(path);
     ShowRecentFiles();
+    SaveStdProfileSettings();
 }
 
 void CAppBase::ShowRecentFiles() {

@@ -43,6 +43,7 @@ public:
     // Opens `path` as the document; false when it could not be opened.
     virtual bool OpenDocumentFile(const QString& path) = 0;
 
+    // Change the recent-file list; the settings are written at once.
     void AddToRecentFileList(const QString& path);
     void RemoveFromRecentFileList(const QString& path);
 
