@@ -34,16 +34,18 @@ namespace {
 const QString kHighQualityKey = QStringLiteral("Settings/HighQuality");
 const QString kWideFieldKey = QStringLiteral("Settings/WideField");
 // .dat first and everything last, as ever; between them every format the import layer
-// reads, together and one by one.
+// reads, together and one by one. The dialog starts on all of them together.
 const QString kFileFilter = QStringLiteral(
     "Dat Files (*.dat)|*.dat|"
-    "Volume Files|*.dat;*.nii;*.nii.gz;*.hdr;*.img;*.nrrd;*.nhdr;*.mha;*.mhd;*.tif;*.tiff;*.dcm|"
-    "NIfTI Files|*.nii;*.nii.gz;*.hdr;*.img|"
+    "Volume Files|*.dat;*.nii;*.nii.gz;*.hdr;*.hdr.gz;*.img;*.img.gz;*.nrrd;*.nhdr;*.mha;*.mhd;"
+    "*.tif;*.tiff;*.dcm|"
+    "NIfTI Files|*.nii;*.nii.gz;*.hdr;*.hdr.gz;*.img;*.img.gz|"
     "NRRD Files|*.nrrd;*.nhdr|"
     "MetaImage Files|*.mha;*.mhd|"
     "TIFF Stacks|*.tif;*.tiff|"
     "DICOM Files|*.dcm|"
     "All Files (*.*)|*.*||");
+constexpr int kVolumeFilesFilter = 1;
 
 // Shows a message in the status bar for its lifetime, then the idle message again.
 class CStatusMessage {
@@ -192,6 +194,8 @@ void COrvaneApp::OnAppAbout() {
 void COrvaneApp::OnFileOpen() {
     CFileDialog dialog(true, QString(), QString(), CFileDialog::OFN_HIDEREADONLY, kFileFilter,
                        MainFrame());
+    dialog.SetFilterIndex(kVolumeFilesFilter);
+    dialog.SetInitialFolder(LastVolumeFolder());
     if (dialog.DoModal() != IDOK) {
         return;
     }
@@ -274,6 +278,16 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         Frame()->SetMessageText(QString::fromStdString(g_renderer.Geometry().note));
     }
     return true;
+}
+
+QString COrvaneApp::LastVolumeFolder() const {
+    const QStringList& recent = RecentFiles().Entries();
+    if (recent.isEmpty()) {
+        return QString();
+    }
+    // A DICOM series is kept by its folder: its files are what to choose from.
+    const QFileInfo last(recent.front());
+    return last.isDir() ? last.absoluteFilePath() : last.absolutePath();
 }
 
 CMainFrame* COrvaneApp::Frame() const {
