@@ -7,6 +7,7 @@
 #include "framework/ViewBase.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -77,9 +78,18 @@ bool CAppBase::ProcessShellCommand(const CCommandLineInfo& info) {
         if (view == nullptr) {
             return false;
         }
-        // Opening draws into the view, which can only happen once it is on screen.
+        // Opening draws into the view, which can only happen once it is on screen. The
+        // rest of the window is painted first, at the size it has by then: the loading
+        // keeps the event loop busy, and the menus and bars are to be seen meanwhile.
         const QString path = info.m_strFileName;
-        view->RunAfterFirstDraw([this, path] { OpenDocumentFile(path); });
+        view->RunAfterFirstDraw([this, path] {
+            if (m_pMainWnd != nullptr) {
+                m_pMainWnd->repaint();
+                // Sent to the window system now, not when the event loop next waits.
+                QGuiApplication::sync();
+            }
+            OpenDocumentFile(path);
+        });
         return true;
     }
     case CCommandLineInfo::Shell::PrintVersion:
