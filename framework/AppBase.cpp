@@ -41,6 +41,7 @@ void CAppBase::LoadStdProfileSettings(int maxRecentFiles) {
     m_recentFiles = CRecentFileList(maxRecentFiles);
     QSettings settings;
     m_recentFiles.ReadList(settings);
+    m_savedRecentFiles = m_recentFiles.Entries();
     m_settingsLoaded = true;
     for (int i = 0; i < maxRecentFiles; ++i) {
         m_router.SetHandler(ID_FILE_MRU_FILE1 + static_cast<CommandId>(i),
@@ -48,13 +49,16 @@ void CAppBase::LoadStdProfileSettings(int maxRecentFiles) {
     }
 }
 
-void CAppBase::SaveStdProfileSettings() const {
-    if (!m_settingsLoaded) {
+void CAppBase::SaveStdProfileSettings() {
+    // Unchanged, the list is on disk already: writing it again would only wait for the
+    // disk, at exit most of all.
+    if (!m_settingsLoaded || m_recentFiles.Entries() == m_savedRecentFiles) {
         return;
     }
     QSettings settings;
     m_recentFiles.WriteList(settings);
     settings.sync();
+    m_savedRecentFiles = m_recentFiles.Entries();
 }
 
 void CAppBase::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate) {

@@ -59,7 +59,8 @@ protected:
     void SetRegistryKey(const QString& company);
     // Reads the recent-file list, of at most `maxRecentFiles` entries.
     void LoadStdProfileSettings(int maxRecentFiles);
-    void SaveStdProfileSettings() const;
+    // Writes the recent-file list when it differs from what was last read or written.
+    void SaveStdProfileSettings();
     void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate);
     void ParseCommandLine(CCommandLineInfo& info, const QString& versionText);
     // Carries out the command line: File New, and for a file argument File New and
@@ -79,6 +80,7 @@ private:
     CCommandRouter m_router;
     CRecentFileList m_recentFiles{0};
     bool m_settingsLoaded = false;
+    QStringList m_savedRecentFiles;
     std::unique_ptr<CSingleDocTemplate> m_docTemplate;
     std::unique_ptr<CDocumentBase> m_document;
     QPointer<CFrameBase> m_pMainWnd;
