@@ -7,7 +7,6 @@
 #include "import/DicomFrames.h"
 
 #include "import/HeaderText.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <gdcmReader.h>

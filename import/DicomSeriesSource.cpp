@@ -19,10 +19,8 @@
 #include "import/HeaderText.h"
 #include "import/SeriesSpacing.h"
 #include "import/VoxelType.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
-#include <gdcmDirectory.h>
 #include <gdcmScanner.h>
 #include <gdcmTrace.h>
 #include <gdcmUIDs.h>
