@@ -285,7 +285,8 @@ std::string WhyNoPosition(const gdcm::Scanner& scanner, const std::string& file)
     gdcm::UIDs uid;
     const char* name = uid.SetFromUID(sopClass.c_str()) ? uid.GetName() : nullptr;
     if (name == nullptr || *name == '\0') {
-        return "is a DICOM object of the class " + sopClass + " without an image position";
+        return "is a DICOM object of the class " + QuotedText(sopClass) +
+               " without an image position";
     }
     return "is a DICOM " + std::string(name) + " object, which has no image position to read";
 }
