@@ -151,8 +151,14 @@ private:
     void DecodeImage(std::size_t index, float* voxels) {
         const DicomSlice& slice = m_slices[index];
         const std::filesystem::path file(slice.file);
-        gdcm::Reader reader;
-        ReadImageFile(reader, file);
+        // The frames of one file share its parse; each image of a series is parsed alone.
+        if (slice.frames == 1 || !m_reader || m_readerFile != slice.file) {
+            m_readerFile.clear();
+            m_reader = std::make_unique<gdcm::Reader>();
+            ReadImageFile(*m_reader, file);
+            m_readerFile = slice.file;
+        }
+        const gdcm::Reader& reader = *m_reader;
         const gdcm::DataElement& pixels = PixelDataOf(reader, file);
         const gdcm::TransferSyntax& syntax =
             reader.GetFile().GetHeader().GetDataSetTransferSyntax();
@@ -254,6 +260,8 @@ private:
     std::vector<DicomSlice> m_slices;
     std::vector<DicomSlicePlace> m_places;
     std::array<Decoded, 2> m_kept;
+    std::unique_ptr<gdcm::Reader> m_reader; // the last file parsed
+    std::string m_readerFile;
     std::size_t m_nextSlot = 0;
     std::vector<std::byte> m_bytes;
     DicomDecoderProcess m_decoder; // started by the first JPEG-family slice
