@@ -127,16 +127,20 @@ const gdcm::DataSet* FirstItem(const gdcm::DataSet& set, const gdcm::Tag& tag) {
     return items != nullptr ? &items->GetItem(1).GetNestedDataSet() : nullptr;
 }
 
-// A rescale value that must be a finite number when it is there.
+// A rescale value that must be a finite number when it is there, and a slope not 0.
 double RescaleNumber(const std::filesystem::path& file, const std::optional<std::string>& text,
-                     const gdcm::Tag& tag, const char* name, double absent) {
+                     const gdcm::Tag& tag, const char* name, double absent, bool slope) {
     if (!text) {
         return absent;
     }
     const std::vector<double> value = Numbers(*text);
     if (value.size() != 1) {
+        Refuse(file, "has the DICOM element " + ElementName(tag) + " " + name + " " +
+                         QuotedText(TrimSpaces(*text)) + ", which is not a finite number");
+    }
+    if (slope && value.front() == 0.0) {
         Refuse(file, "has the DICOM element " + ElementName(tag) + " " + name +
-                         " that is not a finite number");
+                         " 0, which would make every value the same");
     }
     return value.front();
 }
@@ -233,15 +237,12 @@ DicomFrames ReadDicomFrames(const std::filesystem::path& file, std::int64_t fram
         frame.position = {position[0], position[1], position[2]};
         if (doseScaling) {
             frame.slope =
-                RescaleNumber(file, doseScaling, kDoseGridScaling, "DoseGridScaling", 1.0);
+                RescaleNumber(file, doseScaling, kDoseGridScaling, "DoseGridScaling", 1.0, true);
         } else {
             frame.slope = RescaleNumber(file, attributes.Text(kValueTransformation, kSlope), kSlope,
-                                        "RescaleSlope", 1.0);
+                                        "RescaleSlope", 1.0, true);
             frame.intercept = RescaleNumber(file, attributes.Text(kValueTransformation, kIntercept),
-                                            kIntercept, "RescaleIntercept", 0.0);
-        }
-        if (frame.slope == 0.0) {
-            Refuse(file, "has a rescale slope of 0, which would make every value the same");
+                                            kIntercept, "RescaleIntercept", 0.0, false);
         }
     }
     if (unplaced > 0) {

@@ -99,15 +99,6 @@ std::vector<double> Values(const char* text) {
     }
 }
 
-// A value from a file as a message quotes it: printable ASCII, at most 32 characters.
-std::string QuotedText(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text.substr(0, 32)) {
-        quoted += c >= ' ' && c <= '~' ? c : '?';
-    }
-    return quoted + (text.size() > 32 ? "...\"" : "\"");
-}
-
 std::string Text(const char* value) {
     return value == nullptr ? std::string() : std::string(TrimSpaces(value));
 }

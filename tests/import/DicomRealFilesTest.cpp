@@ -243,6 +243,17 @@ const RealFileCase kCases[] = {
      "",
      "\"enhanced-no-positions.dcm\" holds 3 frames without a position for each, so they cannot "
      "be placed as slices"},
+    {"EnhancedSlopeZero",
+     "enhanced-slope-zero",
+     {},
+     {},
+     0.0,
+     {},
+     0.0,
+     "",
+     "",
+     "\"enhanced-slope-zero.dcm\" has the DICOM element (0028,1053) RescaleSlope 0, which would "
+     "make every value the same"},
     {"SlopeNan",
      "slope-nan",
      {},

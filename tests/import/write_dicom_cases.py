@@ -137,7 +137,8 @@ def frame_group(**sequences):
     return item
 
 
-def enhanced(name, positions, *, shared_rescale=True, per_frame_positions=True):
+def enhanced(name, positions, *, shared_rescale=True, per_frame_positions=True,
+             shared_slope=0.05):
     os.makedirs(path(name), exist_ok=True)
     """An Enhanced CT image of one frame per position, as its functional groups place it."""
     ds = image_dataset(pydicom.uid.EnhancedCTImageStorage)
@@ -147,7 +148,7 @@ def enhanced(name, positions, *, shared_rescale=True, per_frame_positions=True):
               "PixelMeasuresSequence": {"PixelSpacing": [0.5, 0.5], "SliceThickness": 1.0}}
     if shared_rescale:
         shared["PixelValueTransformationSequence"] = {
-            "RescaleSlope": 0.05, "RescaleIntercept": -1024.0, "RescaleType": "HU"}
+            "RescaleSlope": shared_slope, "RescaleIntercept": -1024.0, "RescaleType": "HU"}
     ds.SharedFunctionalGroupsSequence = Sequence([frame_group(**shared)])
     frames = []
     for k, z in enumerate(positions):
@@ -172,6 +173,7 @@ def enhanced(name, positions, *, shared_rescale=True, per_frame_positions=True):
 enhanced("enhanced-ct", [6.0 - 1.5 * k for k in range(5)])
 enhanced("enhanced-per-frame", [1.5 * k for k in range(4)], shared_rescale=False)
 enhanced("enhanced-no-positions", [1.5 * k for k in range(3)], per_frame_positions=False)
+enhanced("enhanced-slope-zero", [1.5 * k for k in range(3)], shared_slope=0.0)
 
 # An RT dose of its own: frames at GridFrameOffsetVector from the image position, the
 # dose scaled by DoseGridScaling.
