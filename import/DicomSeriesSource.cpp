@@ -1,9 +1,11 @@
 // DICOM series through GDCM, in steps: find the folder and list the files GDCM may be
 // given; scan the few attributes that place each image (series, position, orientation,
 // size, rescale) without its pixels; choose the series (the file's own, or the folder's
-// largest); read and check each image's attributes against the series' orientation and
-// size; sort along the normal of the image orientation, where the gaps between
-// neighbours must be equal (SeriesSpacing); and describe the volume. The pixels are
+// largest, where a multi-frame file counts its frames); read and check each image's
+// attributes against the series' orientation and size (or, for a multi-frame file, each
+// frame's from its functional groups: DicomFrames); sort along the normal of the image
+// orientation and fit the positions to a regular grid (SeriesSpacing), placing each
+// slice of the grid on or between the images; and describe the volume. The pixels are
 // decoded one image at a time later (DicomSlices). GDCM's own messages are switched
 // off; ours name the file.
 //
