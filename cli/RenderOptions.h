@@ -1,6 +1,7 @@
 #pragma once
 
 #include "renderer/Contrast.h"
+#include "renderer/FrameRender.h"
 #include "renderer/ViewPreset.h"
 
 #include <optional>
@@ -9,10 +10,6 @@
 #include <vector>
 
 // What orvane-render was asked to do.
-struct DragStep {
-    float dx = 0.0f;
-    float dy = 0.0f;
-};
 
 // A full turn in evenly spaced frames, about the screen's vertical axis (as a right
 // drag turns) or its horizontal one (a downward drag).

@@ -1,0 +1,60 @@
+#include "python/PythonErrors.h"
+
+#include "output/OutputError.h"
+
+#include <pybind11/pybind11.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace py = pybind11;
+
+namespace {
+
+// The OSError subclass Python itself raises for `error`, as calling OSError(errno, ...)
+// picks it.
+void RaiseOsError(int error, const std::string& message, const std::filesystem::path& path) {
+    py::object type = py::reinterpret_borrow<py::object>(PyExc_OSError);
+    if (error == ENOENT) {
+        type = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError);
+    } else if (error == EACCES || error == EPERM) {
+        type = py::reinterpret_borrow<py::object>(PyExc_PermissionError);
+    } else if (error == EISDIR) {
+        type = py::reinterpret_borrow<py::object>(PyExc_IsADirectoryError);
+    }
+    // One argument keeps str(exception) the message itself; errno and filename are
+    // there for code that looks.
+    py::object exception = type(message);
+    if (error != 0) {
+        exception.attr("errno") = error;
+    }
+    if (!path.empty()) {
+        exception.attr("filename") = path.string();
+    }
+    PyErr_SetObject(type.ptr(), exception.ptr());
+}
+
+} // namespace
+
+void RethrowVolumeError(const VolumeLoadError& error) {
+    const std::filesystem::path& path = error.path();
+    if (!path.empty() && ::access(path.c_str(), R_OK) != 0) {
+        throw FileProblem(errno, path, error.what());
+    }
+    throw std::invalid_argument(error.what());
+}
+
+void RegisterErrorTranslators() {
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) {
+                std::rethrow_exception(thrown);
+            }
+        } catch (const FileProblem& problem) {
+            RaiseOsError(problem.Errno(), problem.what(), problem.Path());
+        } catch (const OutputError& error) {
+            RaiseOsError(0, error.what(), {});
+        }
+    });
+}
