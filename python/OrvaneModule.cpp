@@ -242,8 +242,16 @@ PYBIND11_MODULE(_orvane, module) {
             py::arg("drag") = std::pair<float, float>(0.0f, 0.0f), py::kw_only(),
             py::arg("view") = py::none(), py::arg("window") = py::none(),
             py::arg("auto_contrast") = false, py::arg("invert") = false)
-        .def_property_readonly("extents", &PythonVolume::Extents)
-        .def_property_readonly("spacing", &PythonVolume::Spacing)
+        .def_property_readonly("extents",
+                               [](const PythonVolume& volume) {
+                                   const auto& e = volume.Extents();
+                                   return py::make_tuple(e[0], e[1], e[2]);
+                               })
+        .def_property_readonly("spacing",
+                               [](const PythonVolume& volume) {
+                                   const auto& s = volume.Spacing();
+                                   return py::make_tuple(s[0], s[1], s[2]);
+                               })
         .def_property_readonly("edge", &PythonVolume::Edge)
         .def_property_readonly("image_size", &PythonVolume::ImageSize)
         .def_property_readonly("pixel_size", &PythonVolume::PixelSize)

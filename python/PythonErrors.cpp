@@ -14,7 +14,7 @@ namespace {
 
 // The OSError subclass Python itself raises for `error`, as calling OSError(errno, ...)
 // picks it.
-void RaiseOsError(int error, const std::string& message, const std::filesystem::path& path) {
+void RaiseOsError(int error, const std::string& message) {
     py::object type = py::reinterpret_borrow<py::object>(PyExc_OSError);
     if (error == ENOENT) {
         type = py::reinterpret_borrow<py::object>(PyExc_FileNotFoundError);
@@ -23,14 +23,11 @@ void RaiseOsError(int error, const std::string& message, const std::filesystem::
     } else if (error == EISDIR) {
         type = py::reinterpret_borrow<py::object>(PyExc_IsADirectoryError);
     }
-    // One argument keeps str(exception) the message itself; errno and filename are
-    // there for code that looks.
+    // One argument keeps str(exception) the message itself; errno is there for code
+    // that looks (a filename would make str() Python's own text instead).
     py::object exception = type(message);
     if (error != 0) {
         exception.attr("errno") = error;
-    }
-    if (!path.empty()) {
-        exception.attr("filename") = path.string();
     }
     PyErr_SetObject(type.ptr(), exception.ptr());
 }
@@ -40,7 +37,7 @@ void RaiseOsError(int error, const std::string& message, const std::filesystem::
 void RethrowVolumeError(const VolumeLoadError& error) {
     const std::filesystem::path& path = error.path();
     if (!path.empty() && ::access(path.c_str(), R_OK) != 0) {
-        throw FileProblem(errno, path, error.what());
+        throw FileProblem(errno, error.what());
     }
     throw std::invalid_argument(error.what());
 }
@@ -52,9 +49,9 @@ void RegisterErrorTranslators() {
                 std::rethrow_exception(thrown);
             }
         } catch (const FileProblem& problem) {
-            RaiseOsError(problem.Errno(), problem.what(), problem.Path());
+            RaiseOsError(problem.Errno(), problem.what());
         } catch (const OutputError& error) {
-            RaiseOsError(0, error.what(), {});
+            RaiseOsError(0, error.what());
         }
     });
 }

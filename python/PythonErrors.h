@@ -7,21 +7,18 @@
 
 #include "renderer/VolumeLoadError.h"
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 // A file problem, raised as the OSError of `error` (0 for a plain OSError).
 class FileProblem : public std::runtime_error {
 public:
-    FileProblem(int error, std::filesystem::path path, const std::string& message)
-        : std::runtime_error(message), m_errno(error), m_path(std::move(path)) {}
+    FileProblem(int error, const std::string& message)
+        : std::runtime_error(message), m_errno(error) {}
     int Errno() const noexcept { return m_errno; }
-    const std::filesystem::path& Path() const noexcept { return m_path; }
 
 private:
     int m_errno;
-    std::filesystem::path m_path;
 };
 
 // Throws `error` again as a FileProblem when its file cannot be read at all (missing,
