@@ -2,6 +2,8 @@
 
 #include "renderer/SpectrumRenderer.h"
 
+#include <algorithm>
+
 namespace {
 
 std::size_t PixelCount(const CSpectrumRenderer& renderer) {
@@ -22,13 +24,23 @@ void CopyGreyRowsTopFirst(const CSpectrumRenderer& renderer, std::uint8_t* out) 
     }
 }
 
+// The slice is stored column by column, the image row by row: the copy goes in square
+// tiles, so that the columns a tile reads stay in the cache while its rows are written.
 void CopyRealPartsTopFirst(const CSpectrumRenderer& renderer, float* out) {
+    constexpr std::size_t kTile = 32;
     const auto width = static_cast<std::size_t>(renderer.m_imageWidth);
     const auto height = static_cast<std::size_t>(renderer.m_imageHeight);
-    for (std::size_t row = 0; row < height; ++row) {
-        const std::size_t sliceRow = height - 1 - row;
-        for (std::size_t column = 0; column < width; ++column) {
-            out[row * width + column] = renderer.m_slice[column * height + sliceRow].re;
+    const Complex* slice = renderer.m_slice.get();
+    for (std::size_t row0 = 0; row0 < height; row0 += kTile) {
+        const std::size_t rowEnd = std::min(height, row0 + kTile);
+        for (std::size_t column0 = 0; column0 < width; column0 += kTile) {
+            const std::size_t columnEnd = std::min(width, column0 + kTile);
+            for (std::size_t row = row0; row < rowEnd; ++row) {
+                const std::size_t sliceRow = height - 1 - row;
+                for (std::size_t column = column0; column < columnEnd; ++column) {
+                    out[row * width + column] = slice[column * height + sliceRow].re;
+                }
+            }
         }
     }
 }
