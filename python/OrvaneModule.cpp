@@ -65,8 +65,9 @@ std::vector<std::pair<float, float>> PairRows(const py::object& pairs, const cha
 py::array_t<float> RenderViews(PythonVolume& volume, const std::vector<FrameView>& views,
                                bool batch) {
     const py::ssize_t n = volume.ImageSize();
-    py::array_t<float> images = batch ? py::array_t<float>({static_cast<py::ssize_t>(views.size()), n, n})
-                                      : py::array_t<float>({n, n});
+    py::array_t<float> images =
+        batch ? py::array_t<float>({static_cast<py::ssize_t>(views.size()), n, n})
+              : py::array_t<float>({n, n});
     float* out = images.mutable_data();
     {
         const py::gil_scoped_release unlocked;

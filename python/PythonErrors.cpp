@@ -43,6 +43,8 @@ void RethrowVolumeError(const VolumeLoadError& error) {
 }
 
 void RegisterErrorTranslators() {
+    // pybind11's translator type takes the exception by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_exception_translator([](std::exception_ptr thrown) {
         try {
             if (thrown) {

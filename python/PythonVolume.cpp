@@ -15,7 +15,8 @@ PythonVolume::PythonVolume(CubeSource& source, const VolumeSettings& settings) {
 
 void PythonVolume::Render(const std::vector<FrameView>& views, float* out) {
     const std::lock_guard lock(m_lock);
-    const auto pixels = static_cast<std::size_t>(m_imageSize) * static_cast<std::size_t>(m_imageSize);
+    const auto pixels =
+        static_cast<std::size_t>(m_imageSize) * static_cast<std::size_t>(m_imageSize);
     for (const FrameView& view : views) {
         // The real parts do not depend on the exposure: only the last image is formed.
         RenderFrame(m_renderer, view, true);

@@ -23,9 +23,9 @@ void WriteFloatTiffs(const std::vector<std::filesystem::path>& paths, const floa
     OutputSet files;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         try {
-            files.Add(paths[k], EncodeFloatTiff(std::span(images + k * pixels, pixels), width,
-                                                height, description,
-                                                "orvane " ORVANE_VERSION_STRING));
+            files.Add(paths[k],
+                      EncodeFloatTiff(std::span(images + k * pixels, pixels), width, height,
+                                      description, "orvane " ORVANE_VERSION_STRING));
         } catch (const OutputError&) {
             throw;
         } catch (const std::invalid_argument& error) {

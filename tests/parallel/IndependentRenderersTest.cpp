@@ -60,6 +60,7 @@ TEST(IndependentRenderersTest, TwoThreadsRenderTwoVolumesAsOneAfterTheOther) {
     g_exposureShift = 77;
     Rendered together[2];
     std::vector<std::thread> threads;
+    threads.reserve(2);
     for (int k = 0; k < 2; ++k) {
         threads.emplace_back([&, k] {
             CSpectrumRenderer renderer;
