@@ -9,8 +9,11 @@ import subprocess
 
 import nibabel
 import numpy
+import pydicom
 import pytest
 import tifffile
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
 
 import orvane
 
@@ -78,6 +81,38 @@ def write_tiff(path, data):
     tifffile.imwrite(path, numpy.ascontiguousarray(data.transpose(2, 1, 0)), imagej=True)
 
 
+def write_dicom_series(folder, data, spacing=1.5):
+    """A CT series of data[x, y, z] in Hounsfield units, one file per slice."""
+    os.makedirs(folder)
+    study, series = generate_uid(), generate_uid()
+    for k in range(data.shape[2]):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
+        meta.MediaStorageSOPInstanceUID = generate_uid()
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds = Dataset()
+        ds.file_meta = meta
+        ds.is_little_endian, ds.is_implicit_VR = True, False
+        ds.SOPClassUID = meta.MediaStorageSOPClassUID
+        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds.StudyInstanceUID, ds.SeriesInstanceUID = study, series
+        ds.Modality = "CT"
+        ds.InstanceNumber = k + 1
+        ds.ImagePositionPatient = [-10.0, 20.0, k * spacing]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.PixelSpacing = [0.8, 0.8]
+        ds.SliceThickness = spacing
+        ds.Rows, ds.Columns = data.shape[1], data.shape[0]
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = "MONOCHROME2"
+        ds.BitsAllocated = ds.BitsStored = 16
+        ds.HighBit = 15
+        ds.PixelRepresentation = 1
+        ds.RescaleSlope, ds.RescaleIntercept = 1.0, -1024.0
+        ds.PixelData = (data[:, :, k].T.astype(numpy.int32) - 24).astype("<i2").tobytes()
+        ds.save_as(os.path.join(folder, f"IM{k:04d}.dcm"), write_like_original=False)
+
+
 @pytest.fixture(scope="session")
 def volumes(tmp_path_factory):
     """One small file per format, all of the same voxels."""
@@ -96,6 +131,8 @@ def volumes(tmp_path_factory):
     write_mha(files["mha"], data, (0.7, 0.7, 1.4))
     files["tiff"] = str(folder / "phantom.tif")
     write_tiff(files["tiff"], data)
+    files["dicom"] = str(folder / "phantom-dicom")
+    write_dicom_series(files["dicom"], data)
     return files
 
 

@@ -28,6 +28,9 @@ CASES = [
     ("mha", {"full_resolution": True}, ["--full-resolution"], (5, 0), "right"),
     ("tiff", {}, [], (90, 0), None),
     ("tiff", {"threads": 3}, ["--threads", "3"], (0, 45), "bottom"),
+    # A CT series: converted from Hounsfield units by default, as the viewer does.
+    ("dicom", {}, [], (20, 10), None),
+    ("dicom", {"quality": True, "ct": True}, ["--quality", "--ct"], (0, 0), "top"),
 ]
 
 
