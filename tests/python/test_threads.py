@@ -101,3 +101,22 @@ def test_the_exposure_of_one_volume_does_not_move_another():
     first = dim.grey((10, 10))
     bright.grey((10, 10))
     numpy.testing.assert_array_equal(dim.grey((10, 10)), first)
+
+
+def test_files_of_every_format_open_side_by_side(volumes):
+    names = ["nifti", "nifti-gz", "nrrd", "mha", "tiff", "dicom", "dat"]
+    alone = {name: orvane.open(volumes[name], threads=1).render((15, 25)) for name in names}
+    together = {}
+    barrier = threading.Barrier(len(names))
+
+    def load(name):
+        barrier.wait()
+        together[name] = orvane.open(volumes[name], threads=1).render((15, 25))
+
+    threads = [threading.Thread(target=load, args=(name,)) for name in names]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for name in names:
+        numpy.testing.assert_array_equal(together[name], alone[name], err_msg=name)
