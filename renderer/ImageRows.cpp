@@ -26,8 +26,11 @@ void CopyGreyRowsTopFirst(const CSpectrumRenderer& renderer, std::uint8_t* out) 
 
 // The slice is stored column by column, the image row by row: the copy goes in square
 // tiles, so that the columns a tile reads stay in the cache while its rows are written.
+// Sixteen columns: at power-of-two edges they are 4 KiB or more apart and fall into the
+// same cache sets, and more of them than the cache's ways evict each other (measured at
+// N = 512: 0.10 ms with 16, 0.18 ms with 32, 0.43 ms with 64).
 void CopyRealPartsTopFirst(const CSpectrumRenderer& renderer, float* out) {
-    constexpr std::size_t kTile = 32;
+    constexpr std::size_t kTile = 16;
     const auto width = static_cast<std::size_t>(renderer.m_imageWidth);
     const auto height = static_cast<std::size_t>(renderer.m_imageHeight);
     const Complex* slice = renderer.m_slice.get();
