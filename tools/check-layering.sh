@@ -9,7 +9,7 @@
 #   renderer/   util/; FFTW in its .cpp files; OpenGL in its drawing file only
 #   import/     renderer/'s cube interface (the source, its error, the .dat reader),
 #               util/, the format libraries
-#   output/     nothing of ours
+#   output/     util/
 #   util/       nothing of ours; OpenGL in its drawing file only
 #
 # A folder may always include its own headers, the generated version header and the
@@ -29,6 +29,7 @@ may_use() {
     cli | python) echo "renderer import output util" ;;
     import) echo "util" ;;
     renderer) echo "util" ;;
+    output) echo "util" ;;
     *) echo "" ;;
     esac
 }
@@ -117,7 +118,7 @@ self_test() {
     local tree
     tree=$(mktemp -d)
     trap 'rm -rf "$tree"' RETURN
-    mkdir -p "$tree/renderer" "$tree/util" "$tree/app" "$tree/import" "$tree/framework"
+    mkdir -p "$tree/renderer" "$tree/util" "$tree/app" "$tree/import" "$tree/framework" "$tree/output" "$tree/python"
     printf '#include "util/Vec3.h"\n#include "view/OrvaneView.h"\n#include <QWidget>\n' \
         >"$tree/renderer/Wrong.cpp"
     printf '#include "renderer/CubeSource.h"\n#include "renderer/SpectrumRenderer.h"\n' \
@@ -127,7 +128,7 @@ self_test() {
     printf '#include "OrvaneVersion.h"\n#include "view/OrvaneView.h"\n#include <QWidget>\n' \
         >"$tree/app/Right.cpp"
     printf '#include "util/Vec3.h"\n#include <cmath>\n' >"$tree/util/Right.h"
-    mkdir -p "$tree/python"
+    printf '#include "util/UniqueFd.h"\n#include "import/VoxelType.h"\n' >"$tree/output/Mixed.cpp"
     printf '#include "import/OpenVolumeSource.h"\n#include "cli/RenderOptions.h"\n' \
         >"$tree/python/Module.cpp"
     local report status=0
@@ -140,6 +141,7 @@ self_test() {
         'renderer/Wrong.cpp:2: renderer/ may not use view/ ("view/OrvaneView.h")' \
         'renderer/Wrong.cpp:3: renderer/ may not use Qt (<QWidget>)' \
         'import/Reader.cpp:2: import/ may not use renderer/ ("renderer/SpectrumRenderer.h")' \
+        'output/Mixed.cpp:2: output/ may not use import/ ("import/VoxelType.h")' \
         'python/Module.cpp:2: python/ may not use cli/ ("cli/RenderOptions.h")')
     if [ "$status" -ne 1 ] || [ "$(sort <<<"$report")" != "$(sort <<<"$expected")" ]; then
         echo "check-layering self-test: expected status 1 and" >&2
