@@ -193,7 +193,7 @@ def main():
     for workers in [int(w) for w in arguments.workers.split(",")]:
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                       host="127.0.0.1", dashboard_address=None,
-                                      silence_logs=40) as cluster, distributed.Client(cluster) as client:
+                                      silence_logs=50) as cluster, distributed.Client(cluster) as client:
             orvane.distributed.render_files(client, set_paths[:workers], set_angles, threads=1)
             wall = median_ms(lambda: orvane.distributed.render_files(
                 client, set_paths, set_angles, threads=1), 3)
