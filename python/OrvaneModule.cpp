@@ -7,6 +7,7 @@
 #include "OrvaneVersion.h"
 #include "import/ArrayVolumeSource.h"
 #include "import/OpenVolumeSource.h"
+#include "python/NumpyArguments.h"
 #include "python/PythonErrors.h"
 #include "python/PythonVolume.h"
 #include "python/TiffFrames.h"
@@ -47,21 +48,6 @@ FrameView DragView(std::pair<float, float> drag, const std::optional<std::string
     return frame;
 }
 
-// The (B, 2) rows of `pairs` as float pairs; `what` names them in the message.
-std::vector<std::pair<float, float>> PairRows(const py::object& pairs, const char* what) {
-    const auto rows = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(pairs);
-    if (!rows || rows.ndim() != 2 || rows.shape(1) != 2) {
-        throw std::invalid_argument(std::string(what) + " needs an array of (" + what +
-                                    ") rows, shape (B, 2)");
-    }
-    std::vector<std::pair<float, float>> result;
-    const auto view = rows.unchecked<2>();
-    for (py::ssize_t row = 0; row < view.shape(0); ++row) {
-        result.emplace_back(view(row, 0), view(row, 1));
-    }
-    return result;
-}
-
 py::array_t<float> RenderViews(PythonVolume& volume, const std::vector<FrameView>& views,
                                bool batch) {
     const py::ssize_t n = volume.ImageSize();
@@ -98,80 +84,16 @@ std::unique_ptr<PythonVolume> Open(const std::filesystem::path& path,
     }
 }
 
-ArrayElement ElementOf(const py::dtype& type) {
-    if (type.byteorder() == '>') {
-        throw std::invalid_argument("the array's values are big-endian; convert them with "
-                                    "astype(their type's native form) first");
-    }
-    const char kind = type.kind();
-    const auto size = type.itemsize();
-    if (kind == 'b') {
-        return ArrayElement::Bool;
-    }
-    if (kind == 'i' || kind == 'u') {
-        const bool s = kind == 'i';
-        switch (size) {
-        case 1:
-            return s ? ArrayElement::Int8 : ArrayElement::UInt8;
-        case 2:
-            return s ? ArrayElement::Int16 : ArrayElement::UInt16;
-        case 4:
-            return s ? ArrayElement::Int32 : ArrayElement::UInt32;
-        case 8:
-            return s ? ArrayElement::Int64 : ArrayElement::UInt64;
-        default:
-            break;
-        }
-    }
-    if (kind == 'f' && size == 4) {
-        return ArrayElement::Float32;
-    }
-    if (kind == 'f' && size == 8) {
-        return ArrayElement::Float64;
-    }
-    throw std::invalid_argument("the array holds values of type " +
-                                py::str(static_cast<const py::object&>(type)).cast<std::string>() +
-                                ", which cannot be shown (only booleans, integers, float32 and "
-                                "float64)");
-}
-
 std::unique_ptr<PythonVolume> FromArray(const py::object& data, const py::object& affine,
                                         const std::optional<std::array<double, 3>>& spacing,
                                         const VolumeSettings& settings) {
-    if (!py::isinstance<py::array>(data)) {
-        throw std::invalid_argument("from_array needs a numpy array, not " +
-                                    py::str(py::type::of(data)).cast<std::string>());
-    }
-    const auto array = py::reinterpret_borrow<py::array>(data);
-    if (array.ndim() != 3) {
-        throw std::invalid_argument("from_array needs a 3-D array indexed [i, j, k], not one of " +
-                                    std::to_string(array.ndim()) + " dimensions");
-    }
     if (!affine.is_none() && spacing) {
         throw std::invalid_argument("from_array takes an affine or a spacing, not both");
     }
-    ArrayLayout layout;
-    layout.data = static_cast<const std::byte*>(array.data());
-    layout.element = ElementOf(array.dtype());
-    for (py::ssize_t axis = 0; axis < 3; ++axis) {
-        layout.extent[static_cast<std::size_t>(axis)] = array.shape(axis);
-        layout.byteStrides[static_cast<std::size_t>(axis)] = array.strides(axis);
-    }
-    std::optional<std::array<std::array<double, 4>, 4>> matrix;
-    if (!affine.is_none()) {
-        const auto values =
-            py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(affine);
-        if (!values || values.ndim() != 2 || values.shape(0) != 4 || values.shape(1) != 4) {
-            throw std::invalid_argument("the affine needs to be a 4 x 4 matrix");
-        }
-        matrix.emplace();
-        for (std::size_t row = 0; row < 4; ++row) {
-            for (std::size_t column = 0; column < 4; ++column) {
-                (*matrix)[row][column] = values.at(row, column);
-            }
-        }
-    }
-    // `array` keeps the memory alive while the load reads it without Python's lock.
+    const ArrayLayout layout = LayoutOf(data);
+    const std::optional<Affine> matrix = AffineOf(affine);
+    // The caller's reference keeps the array alive while the load reads it without
+    // Python's lock.
     const py::gil_scoped_release unlocked;
     try {
         ArrayVolumeSource source("array", layout,
@@ -202,7 +124,7 @@ PYBIND11_MODULE(_orvane, module) {
             "render_angles",
             [](PythonVolume& volume, const py::object& angles) {
                 std::vector<FrameView> views;
-                for (const auto& [yaw, pitch] : PairRows(angles, "yaw, pitch")) {
+                for (const auto& [yaw, pitch] : PairRows(angles, "angles", "yaw, pitch")) {
                     views.push_back(FrameView{std::nullopt, {}, std::pair(yaw, pitch)});
                 }
                 return RenderViews(volume, views, true);
@@ -212,7 +134,7 @@ PYBIND11_MODULE(_orvane, module) {
             "render_drags",
             [](PythonVolume& volume, const py::object& drags) {
                 std::vector<FrameView> views;
-                for (const auto& [dx, dy] : PairRows(drags, "DX, DY")) {
+                for (const auto& [dx, dy] : PairRows(drags, "drags", "DX, DY")) {
                     views.push_back(FrameView{std::nullopt, {DragStep{dx, dy}}, std::nullopt});
                 }
                 return RenderViews(volume, views, true);
