@@ -9,7 +9,7 @@ import pytest
 from PIL import Image
 
 import orvane
-from conftest import EXTENT, orvane_render, read_f32, render_tool
+from conftest import EXTENT, orvane_render, phantom, read_f32, render_tool, write_nifti
 
 # (format, keyword arguments of orvane.open, orvane-render's options, drag, view)
 CASES = [
@@ -101,6 +101,21 @@ def test_grey_equals_png(volumes, tmp_path, grey_options, flags):
     grey = volume.grey((20, -5), **grey_options)
     assert grey.dtype == numpy.uint8
     numpy.testing.assert_array_equal(grey, expected)
+
+
+def test_grey_of_a_dim_volume_equals_png(tmp_path):
+    # A volume whose first image chooses the exponent 0, which means "not chosen": every
+    # image chooses its own, the intermediate ones of a drag included, as in orvane-render.
+    path = tmp_path / "dim.nii"
+    write_nifti(str(path), phantom().astype(numpy.float32) * 0.75, numpy.eye(4))
+    volume = orvane.open(str(path))
+    for drag, view in [((0, 0), None), ((33, -12), "right"), ((-60, 45), None)]:
+        out = tmp_path / "dim.png"
+        run = orvane_render(str(path), out, "--json", *tool_arguments(drag, view))
+        if drag == (0, 0):
+            assert '"exposure":0,' in run.stdout, run.stdout
+        numpy.testing.assert_array_equal(volume.grey(drag, view=view),
+                                         numpy.asarray(Image.open(out).convert("L")))
 
 
 def test_properties_describe_the_load(volumes):
