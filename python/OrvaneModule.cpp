@@ -109,6 +109,7 @@ std::unique_ptr<PythonVolume> FromArray(const py::object& data, const py::object
 PYBIND11_MODULE(_orvane, module) {
     module.doc() = "Orvane's frequency-domain renderer (see the package orvane)";
     module.attr("__version__") = ORVANE_VERSION_STRING;
+    module.attr("_dicom_decoder_from_package") = ORVANE_DICOM_DECODER_FROM_PACKAGE;
     RegisterErrorTranslators();
 
     py::class_<PythonVolume>(module, "Volume")

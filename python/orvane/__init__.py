@@ -12,11 +12,29 @@ Loading and rendering release the GIL: distinct volumes render side by side from
 Python threads, and one volume used from several threads renders one view at a time.
 """
 
+import os as _os
+
 from orvane._orvane import Volume, __version__
+from orvane import _orvane
 from orvane._orvane import from_array as _from_array
 from orvane._orvane import open as _open
 
 __all__ = ["Volume", "__version__", "open", "from_array"]
+
+
+def _use_installed_decoder():
+    # JPEG-compressed DICOM pixels are decoded by a program of their own. An installed
+    # package has it beside the installed programs; the build tree's module knows its
+    # own. ORVANE_DICOM_DECODER, when set, chooses for both.
+    if _os.environ.get("ORVANE_DICOM_DECODER"):
+        return
+    installed = _os.path.normpath(_os.path.join(_os.path.dirname(_os.path.abspath(__file__)),
+                                                _orvane._dicom_decoder_from_package))
+    if _os.access(installed, _os.X_OK):
+        _os.environ["ORVANE_DICOM_DECODER"] = installed
+
+
+_use_installed_decoder()
 
 
 def open(path, *, quality=None, wide=False, ct=None, full_resolution=False, threads=0):
