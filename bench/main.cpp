@@ -16,6 +16,7 @@
 #include "bench/QualityBench.h"
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
+#include "import/OpenVolumeSource.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeTransform.h"
@@ -67,7 +68,7 @@ std::string ThreadsName(int threads) {
 // A renderer holding the phantom of edge n, with wisdom already learnt.
 std::unique_ptr<CSpectrumRenderer> LoadedRenderer(int n, int threads) {
     auto renderer = std::make_unique<CSpectrumRenderer>();
-    renderer->SetThreadCount(threads);
+    renderer->ApplySettings(RendererSettings{.threads = threads});
     renderer->SetWisdomPath(g_volumes->WisdomPath());
     renderer->LoadVolume(g_volumes->Volume(n));
     return renderer;
@@ -457,6 +458,8 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Volumes are opened by their path as the programs open them.
+    CSpectrumRenderer::SetDefaultSourceOpener(OpenVolumeSource);
     BenchVolumes volumes;
     g_volumes = &volumes;
     CSpectrumRenderer probe;

@@ -197,13 +197,9 @@ void RegisterFiles(OutputSet& files, const RenderOptions& options,
 CSpectrumRenderer& LoadRenderer(const RenderOptions& options, CubeSource& volume,
                                 ProgressLine& progress) {
     CSpectrumRenderer& renderer = g_renderer;
-    renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
-    renderer.SetWideField(options.wide);
     renderer.SetSourceOpener(OpenVolumeSource);
-    renderer.SetCtConversion(options.ctConversion);
-    renderer.SetFullResolution(options.fullResolution);
+    renderer.ApplySettings(RendererSettingsOf(options));
     progress.StartTicker("orvane-render: loading " +
                          std::filesystem::path(options.volume).filename().string());
     renderer.OpenVolume(volume);

@@ -2,14 +2,13 @@
 
 #include "renderer/Contrast.h"
 #include "renderer/FrameRender.h"
+#include "renderer/RendererSettings.h"
 #include "renderer/ViewPreset.h"
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// What orvane-render was asked to do.
 
 // A full turn in evenly spaced frames, about the screen's vertical axis (as a right
 // drag turns) or its horizontal one (a downward drag).
@@ -19,6 +18,7 @@ struct Turntable {
     Axis axis = Axis::Y;
 };
 
+// What orvane-render was asked to do.
 struct RenderOptions {
     std::string volume;
     // The image, or the pattern its frames are numbered from; "-" for standard output.
@@ -70,5 +70,8 @@ public:
 // with a one-line message when it is malformed or asks for something contradictory.
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
-// The --help text.
-extern const char* const kRenderUsage;
+// The renderer's settings that `options` ask for, for rendering and for --info alike.
+RendererSettings RendererSettingsOf(const RenderOptions& options);
+
+// The --help text; the formats it lists come from the format table.
+std::string RenderUsage();
