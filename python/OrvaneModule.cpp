@@ -62,19 +62,8 @@ py::array_t<float> RenderViews(PythonVolume& volume, const std::vector<FrameView
     return images;
 }
 
-VolumeSettings Settings(std::optional<bool> quality, bool wide, std::optional<bool> ct,
-                        bool fullResolution, int threads) {
-    VolumeSettings settings;
-    settings.quality = quality.value_or(false);
-    settings.wide = wide;
-    settings.ctConversion = ct.value_or(false);
-    settings.fullResolution = fullResolution;
-    settings.threads = threads;
-    return settings;
-}
-
 std::unique_ptr<PythonVolume> Open(const std::filesystem::path& path,
-                                   const VolumeSettings& settings) {
+                                   const RendererSettings& settings) {
     const py::gil_scoped_release unlocked;
     try {
         const std::unique_ptr<CubeSource> source = OpenVolumeSource(path);
@@ -86,7 +75,7 @@ std::unique_ptr<PythonVolume> Open(const std::filesystem::path& path,
 
 std::unique_ptr<PythonVolume> FromArray(const py::object& data, const py::object& affine,
                                         const std::optional<std::array<double, 3>>& spacing,
-                                        const VolumeSettings& settings) {
+                                        const RendererSettings& settings) {
     if (!affine.is_none() && spacing) {
         throw std::invalid_argument("from_array takes an affine or a spacing, not both");
     }
@@ -185,7 +174,7 @@ PYBIND11_MODULE(_orvane, module) {
         "open",
         [](const std::filesystem::path& path, std::optional<bool> quality, bool wide,
            std::optional<bool> ct, bool fullResolution, int threads) {
-            return Open(path, Settings(quality, wide, ct, fullResolution, threads));
+            return Open(path, VolumeSettingsOf(quality, wide, ct, fullResolution, threads));
         },
         py::arg("path"), py::kw_only(), py::arg("quality") = py::none(), py::arg("wide") = false,
         py::arg("ct") = py::none(), py::arg("full_resolution") = false, py::arg("threads") = 0);
@@ -194,7 +183,8 @@ PYBIND11_MODULE(_orvane, module) {
         [](const py::object& data, const py::object& affine,
            const std::optional<std::array<double, 3>>& spacing, std::optional<bool> quality,
            bool wide, bool ct, int threads) {
-            return FromArray(data, affine, spacing, Settings(quality, wide, ct, false, threads));
+            return FromArray(data, affine, spacing,
+                             VolumeSettingsOf(quality, wide, ct, false, threads));
         },
         py::arg("data"), py::arg("affine") = py::none(), py::kw_only(),
         py::arg("spacing") = py::none(), py::arg("quality") = py::none(), py::arg("wide") = false,

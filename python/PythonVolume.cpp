@@ -2,7 +2,7 @@
 
 #include "renderer/ImageRows.h"
 
-PythonVolume::PythonVolume(CubeSource& source, const VolumeSettings& settings) {
+PythonVolume::PythonVolume(CubeSource& source, const RendererSettings& settings) {
     ApplyVolumeSettings(m_renderer, settings);
     m_renderer.OpenVolume(source);
     m_openExposure = m_renderer.ExposureShift();

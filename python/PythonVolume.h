@@ -30,7 +30,7 @@ public:
     // Loads `source` with `settings` as File Open does and forms the default view, whose
     // exposure every grey image starts from, as a run of orvane-render's does. Throws
     // VolumeLoadError, std::invalid_argument (settings), std::bad_alloc.
-    PythonVolume(CubeSource& source, const VolumeSettings& settings);
+    PythonVolume(CubeSource& source, const RendererSettings& settings);
     PythonVolume(const PythonVolume&) = delete;
     PythonVolume& operator=(const PythonVolume&) = delete;
 
