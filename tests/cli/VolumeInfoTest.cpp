@@ -44,14 +44,18 @@ const InfoCase kCases[] = {
     {"DatFast", true, {}, 64},
     {"DatQualityWide", true, {.mode = RenderMode::Quality, .wideField = true}, 64},
     {"DatTightBudget", true, {.memoryBudget = 300'000}, 0},
-    {"MetaImageFast", false, {}, 40},
-    {"MetaImageWide", false, {.wideField = true}, 40},
-    {"MetaImageBinned", false, {.memoryBudget = 300'000}, 20},
+    {"MetaImageFast", false, {.mode = RenderMode::Fast}, 40},
+    {"MetaImageAutomatic", false, {}, 40},
+    {"MetaImageWide", false, {.mode = RenderMode::Fast, .wideField = true}, 40},
+    {"MetaImageBinned", false, {.mode = RenderMode::Fast, .memoryBudget = 300'000}, 20},
     {"MetaImageQualityWideBinned",
      false,
      {.mode = RenderMode::Quality, .wideField = true, .memoryBudget = 300'000},
      20},
-    {"MetaImageFullResolutionRefused", false, {.fullResolution = true, .memoryBudget = 300'000}, 0},
+    {"MetaImageFullResolutionRefused",
+     false,
+     {.mode = RenderMode::Fast, .fullResolution = true, .memoryBudget = 300'000},
+     0},
 };
 
 class VolumeInfoTest : public ::testing::TestWithParam<InfoCase> {};
