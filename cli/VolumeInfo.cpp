@@ -76,8 +76,14 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
 }
 
 std::string DescribeCtDecision(CubeSource& source, const CSpectrumRenderer& renderer) {
-    const CSpectrumRenderer::CtDecision decision = renderer.DecideCtConversion(source);
+    CSpectrumRenderer::CtDecision decision;
     std::string line = "CT numbers: ";
+    try {
+        decision = renderer.DecideCtConversion(source);
+    } catch (const VolumeLoadError& error) {
+        // Describing refuses nothing; the render says what is wrong with the voxels.
+        return line + "cannot be decided: " + error.what() + "\n";
+    }
     if (!decision.convert) {
         line += "not converted";
     } else if (decision.recognised) {
