@@ -67,6 +67,8 @@ QString FileFilter() {
     }
     return filter + QStringLiteral("All Files (*.*)|*.*||");
 }
+// The dialog starts on all the formats together.
+constexpr int kVolumeFilesFilter = 1;
 
 // Shows a message in the status bar for its lifetime, then the idle message again.
 class CStatusMessage {
@@ -242,6 +244,8 @@ void COrvaneApp::OnAppAbout() {
 void COrvaneApp::OnFileOpen() {
     CFileDialog dialog(true, QString(), QString(), CFileDialog::OFN_HIDEREADONLY, FileFilter(),
                        MainFrame());
+    dialog.SetFilterIndex(kVolumeFilesFilter);
+    dialog.SetInitialFolder(LastVolumeFolder());
     if (dialog.DoModal() != IDOK) {
         return;
     }
@@ -322,6 +326,16 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         Frame()->SetMessageText(QString::fromStdString(g_renderer.Geometry().note));
     }
     return true;
+}
+
+QString COrvaneApp::LastVolumeFolder() const {
+    const QStringList& recent = RecentFiles().Entries();
+    if (recent.isEmpty()) {
+        return QString();
+    }
+    // A DICOM series is kept by its folder: its files are what to choose from.
+    const QFileInfo last(recent.front());
+    return last.isDir() ? last.absoluteFilePath() : last.absolutePath();
 }
 
 CMainFrame* COrvaneApp::Frame() const {

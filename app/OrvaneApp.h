@@ -52,6 +52,9 @@ public:
     static std::optional<int> PrintInformation(const QStringList& arguments);
 
 private:
+    // The folder of the volume opened last (in this run or before), where File Open
+    // starts; empty before any.
+    QString LastVolumeFolder() const;
     // Runs a change of the renderer's mode or field with `status` in the status bar;
     // when the volume is lost on the way, says why and shows none, as a failed load does.
     void ChangeRendering(const QString& status, const std::function<void()>& change);

@@ -14,6 +14,9 @@
 #include "bench/PeakMemory.h"
 #include "bench/PrintRatio.h"
 #include "bench/QualityBench.h"
+#if defined(ORVANE_VIEWER_BENCH)
+#include "bench/ViewerExit.h"
+#endif
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
 #include "import/OpenVolumeSource.h"
@@ -480,6 +483,9 @@ int main(int argc, char** argv) {
     import.Register(g_allThreads);
     dicom.Register(g_allThreads);
     quality.Register(g_allThreads);
+#if defined(ORVANE_VIEWER_BENCH)
+    RegisterViewerBenchmarks(volumes);
+#endif
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
@@ -487,6 +493,9 @@ int main(int argc, char** argv) {
     dicom.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
 });
+#if defined(ORVANE_VIEWER_BENCH)
+PrintViewerSummary([&reporter](const std::string& name) { return reporter.Median(name); });
+#endif
 benchmark::Shutdown();
 fftwf_cleanup_threads();
 return 0;

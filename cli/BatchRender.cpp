@@ -113,11 +113,13 @@ std::vector<std::uint8_t> Encode(const PlannedOutput& output, const FrameImage& 
                              {{"Software", kSoftware},
                               {"Source", ValidUtf8(source)},
                               {"View", DescribeView(view)},
-                              {"Contrast", DescribeContrast(record)}});
+                              {"Contrast", DescribeContrast(record)}},
+                             image.pixelMillimetres);
     case ImageFormat::FloatTiff:
-        return EncodeFloatTiff(
-            image.real, image.width, image.height,
-            AsciiOnly(source) + "; " + DescribeView(view) + "; real parts of the slice", kSoftware);
+        return EncodeFloatTiff(image.real, image.width, image.height,
+                               AsciiOnly(source) + "; " + DescribeView(view) +
+                                   "; real parts of the slice",
+                               kSoftware, image.pixelMillimetres);
     case ImageFormat::RawFloat32:
         break;
     }

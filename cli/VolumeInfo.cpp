@@ -17,7 +17,10 @@ std::string Number(double value) {
 }
 
 std::string Vector(double x, double y, double z) {
-    return "(" + Number(x) + ", " + Number(y) + ", " + Number(z) + ")";
+    std::string text(1, '(');
+    text.append(Number(x)).append(", ").append(Number(y)).append(", ").append(Number(z));
+    text.push_back(')');
+    return text;
 }
 
 } // namespace

@@ -8,7 +8,10 @@ std::string QuotedFileName(const std::filesystem::path& path) {
     if (name.empty()) {
         name = path;
     }
-    return "\"" + name.string() + "\"";
+    // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on the latter.
+    std::string quoted(1, '"');
+    quoted.append(name.string()).push_back('"');
+    return quoted;
 }
 
 std::string FormatCount(std::int64_t value) {
