@@ -149,8 +149,7 @@ void CSpectrumRenderer::LoadSource(CubeSource& source) {
     }
     const VolumeShape& shape = source.Shape();
     const bool examine = !m_volumeCt && shape.cubeRule != CubeRule::PowerOfTwoWhole &&
-                         shape.modality.empty() &&
-                         CanReopen();
+                         shape.modality.empty() && CanReopen();
     if (!examine) {
         const bool convert = m_volumeCt.value_or(shape.modality == "CT");
         LoadCube(source, convert, nullptr);
@@ -174,9 +173,9 @@ void CSpectrumRenderer::LoadSource(CubeSource& source) {
     }
     m_volumeCt = true;
     m_geometry.ctRecognised = true;
-    m_geometry.note = JoinNotes(m_geometry.note,
-                                std::string("CT numbers recognised (") + HounsfieldCheck::kRule +
-                                    ") and converted to attenuation");
+    m_geometry.note =
+        JoinNotes(m_geometry.note, std::string("CT numbers recognised (") + HounsfieldCheck::kRule +
+                                       ") and converted to attenuation");
 }
 
 RenderMode CSpectrumRenderer::ModeFor(const VolumeShape& shape) const noexcept {

@@ -20,8 +20,7 @@ class SliceFeed {
 public:
     // Requires binning >= 1 and the source's extents >= 1.
     // `check`, when not null, must outlive the feed.
-    SliceFeed(CubeSource& source, int binning, bool ctConversion,
-              HounsfieldCheck* check = nullptr);
+    SliceFeed(CubeSource& source, int binning, bool ctConversion, HounsfieldCheck* check = nullptr);
 
     // Voxels along x, y and z after binning.
     const std::array<int, 3>& Extent() const noexcept { return m_extent; }

@@ -49,7 +49,8 @@ void CSpectrumRenderer::OpenVolume(CubeSource& source) {
 
 void CSpectrumRenderer::ApplyFirstContrast() {
     m_firstWindow.reset();
-    const FirstContrast first = m_firstContrast.value_or(AutomaticFirstContrast(m_geometry.datVolume));
+    const FirstContrast first =
+        m_firstContrast.value_or(AutomaticFirstContrast(m_geometry.datVolume));
     if (first == FirstContrast::PercentileWindow && HasVolume()) {
         AutoContrast();
         m_firstWindow = m_contrast.window;

@@ -92,10 +92,9 @@ TEST_F(AppTest, ResetContrastReturnsToTheFirstWindowOfAScannerVolume) {
     ASSERT_TRUE(QTest::qWaitFor([] { return g_renderer.HasVolume(); }, kWaitMs));
     ASSERT_TRUE(g_renderer.Contrast().windowed);
     const DisplayWindow first = g_renderer.Contrast().window;
-    const std::vector<std::uint8_t> firstImage(g_renderer.m_image.get(),
-                                               g_renderer.m_image.get() + g_renderer.m_image.size());
-    ClickMenuItem(OpenMenu(QStringLiteral("Image")),
-                  App().Router().FindAction(ID_IMAGE_BRIGHTER));
+    const std::vector<std::uint8_t> firstImage(
+        g_renderer.m_image.get(), g_renderer.m_image.get() + g_renderer.m_image.size());
+    ClickMenuItem(OpenMenu(QStringLiteral("Image")), App().Router().FindAction(ID_IMAGE_BRIGHTER));
     EXPECT_NE(g_renderer.Contrast().window.maximum, first.maximum);
     ClickMenuItem(OpenMenu(QStringLiteral("Image")),
                   App().Router().FindAction(ID_IMAGE_RESET_CONTRAST));
@@ -133,7 +132,7 @@ TEST_F(AppTest, CtNumbersAreRecognisedAndTheMenuTurnsTheConversionOffAndOn) {
     EXPECT_FALSE(g_renderer.Geometry().ctConverted);
     EXPECT_FALSE(ctNumbers->isChecked());
     EXPECT_LT(g_renderer.RealRange().first, -100.0f); // the file's own values again
-    EXPECT_TRUE(g_renderer.Contrast().windowed);   // the first contrast chosen again
+    EXPECT_TRUE(g_renderer.Contrast().windowed);      // the first contrast chosen again
     EXPECT_GT(LitPixels(RepaintAndGrab()), 0);
 
     ClickMenuItem(OpenMenu(QStringLiteral("Image")), ctNumbers);

@@ -75,9 +75,7 @@ const PhantomCase kPhantoms[] = {
      },
      20.0, true},
     {"AirClampedAt1024",
-     [](int x, int y, int z, Noise& noise) {
-         return std::max(-1024.0f, HeadCt(x, y, z, noise));
-     },
+     [](int x, int y, int z, Noise& noise) { return std::max(-1024.0f, HeadCt(x, y, z, noise)); },
      40.0, true},
     {"ChestWithLungs",
      [](int x, int y, int z, Noise& noise) {
@@ -118,12 +116,9 @@ const PhantomCase kPhantoms[] = {
          return std::max(0.0f, HeadCt(x, y, z, noise) + 1000.0f);
      },
      20.0, false},
-    {"SignedNoise300",
-     [](int, int, int, Noise& noise) { return noise(); }, 300.0, false},
-    {"SignedNoise500",
-     [](int, int, int, Noise& noise) { return noise(); }, 500.0, false},
-    {"SignedNoise1000",
-     [](int, int, int, Noise& noise) { return noise(); }, 1000.0, false},
+    {"SignedNoise300", [](int, int, int, Noise& noise) { return noise(); }, 300.0, false},
+    {"SignedNoise500", [](int, int, int, Noise& noise) { return noise(); }, 500.0, false},
+    {"SignedNoise1000", [](int, int, int, Noise& noise) { return noise(); }, 1000.0, false},
     {"PhaseImage",
      [](int x, int y, int z, Noise& noise) {
          const double phase = std::sin(0.3 * x) * std::cos(0.2 * y) + 0.05 * z;
@@ -141,8 +136,7 @@ const PhantomCase kPhantoms[] = {
          return (r2 < 0.2 ? -900.0f : r2 < 0.4 ? 900.0f : 0.0f) + noise();
      },
      60.0, false},
-    {"AirOnly",
-     [](int, int, int, Noise& noise) { return -1000.0f + noise(); }, 20.0, false},
+    {"AirOnly", [](int, int, int, Noise& noise) { return -1000.0f + noise(); }, 20.0, false},
 };
 
 std::vector<float> Voxels(const PhantomCase& c) {
@@ -196,11 +190,10 @@ TEST(HounsfieldCheckEdgeTest, NothingCountedAndNonFiniteValuesAreNoCt) {
 struct PhantomRenderer {
     explicit PhantomRenderer(const PhantomCase& c) : voxels(Voxels(c)) {
         renderer.SetSourceOpener([this](const std::filesystem::path& path) {
-            return std::make_unique<MemorySource>(path, ShapeOf(kEdge, kEdge, kEdge),
-                                                  [this](int x, int y, int z) {
-                                                      return voxels[static_cast<std::size_t>(
-                                                          x + kEdge * (y + kEdge * z))];
-                                                  });
+            return std::make_unique<MemorySource>(
+                path, ShapeOf(kEdge, kEdge, kEdge), [this](int x, int y, int z) {
+                    return voxels[static_cast<std::size_t>(x + kEdge * (y + kEdge * z))];
+                });
         });
     }
     void Open(const char* name) { renderer.OpenVolume(std::filesystem::path(name)); }
