@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ const FirstViewCase kFirstViews[] = {
      true,
      false},
 };
+
+void PrintTo(const FirstViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirstViewTest : public AppTest, public ::testing::WithParamInterface<FirstViewCase> {};
 
