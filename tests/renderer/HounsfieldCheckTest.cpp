@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -138,6 +139,10 @@ const PhantomCase kPhantoms[] = {
      60.0, false},
     {"AirOnly", [](int, int, int, Noise& noise) { return -1000.0f + noise(); }, 20.0, false},
 };
+
+void PrintTo(const PhantomCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<float> Voxels(const PhantomCase& c) {
     Noise noise(c.sigma > 0.0 ? c.sigma : 1.0);
