@@ -165,6 +165,23 @@ void WriteToStandardOutput(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+void WriteJsonLines(std::ostream& json, const std::vector<PlannedOutput>& outputs,
+                    const std::vector<FrameRecord>& records, const std::vector<FrameView>& views) {
+    for (const PlannedOutput& output : outputs) {
+        const FrameRecord& record = records[static_cast<std::size_t>(output.frame)];
+        json << "{\"path\":" << JsonString(output.path.string()) << ",\"format\":\""
+             << FormatName(output.format) << "\",\"frame\":" << output.frame
+             << ",\"view\":" << ViewAsJson(views[static_cast<std::size_t>(output.frame)]) << ","
+             << ContrastAsJson(record)
+             << ",\"render_ms\":" << JsonMilliseconds(record.renderMilliseconds)
+             << ",\"encode_ms\":" << JsonMilliseconds(output.encodeMilliseconds) << "}\n";
+    }
+    json.flush();
+    if (!json) {
+        throw std::runtime_error("standard output cannot be written");
+    }
+}
+
 } // namespace
 
 void RenderBatch(const RenderOptions& options, std::ostream& json) {
@@ -278,28 +295,18 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     progress.Clear();
     progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
                          (outputs.size() == 1 ? " file" : " files"));
-    files.Commit();
+    // Standard output is written once the files are complete and before they replace
+    // anything, so that a run whose standard output fails leaves no file behind.
+    files.Commit([&] {
+        for (const PlannedOutput& output : outputs) {
+            if (output.path == "-") {
+                WriteToStandardOutput(output.bytes);
+            }
+        }
+        if (options.json) {
+            WriteJsonLines(json, outputs, records, views);
+        }
+    });
     progress.StopTicker();
     progress.Clear();
-    for (const PlannedOutput& output : outputs) {
-        if (output.path == "-") {
-            WriteToStandardOutput(output.bytes);
-        }
-    }
-    if (!options.json) {
-        return;
-    }
-    for (const PlannedOutput& output : outputs) {
-        const FrameRecord& record = records[static_cast<std::size_t>(output.frame)];
-        json << "{\"path\":" << JsonString(output.path.string()) << ",\"format\":\""
-             << FormatName(output.format) << "\",\"frame\":" << output.frame
-             << ",\"view\":" << ViewAsJson(views[static_cast<std::size_t>(output.frame)]) << ","
-             << ContrastAsJson(record)
-             << ",\"render_ms\":" << JsonMilliseconds(record.renderMilliseconds)
-             << ",\"encode_ms\":" << JsonMilliseconds(output.encodeMilliseconds) << "}\n";
-    }
-    json.flush();
-    if (!json) {
-        throw std::runtime_error("standard output cannot be written");
-    }
 }

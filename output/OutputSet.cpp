@@ -142,7 +142,7 @@ void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
     m_outputs.push_back(std::move(output));
 }
 
-void OutputSet::Commit() {
+void OutputSet::Commit(const std::function<void()>& beforeReplacing) {
     if (m_committed) {
         throw std::logic_error("an output set committed twice");
     }
@@ -157,6 +157,9 @@ void OutputSet::Commit() {
             if (output->target.inPlace) {
                 WriteInPlace(output->writer, output->target);
             }
+        }
+        if (beforeReplacing) {
+            beforeReplacing();
         }
         const RenameGuard guard;
         for (const auto& output : m_outputs) {

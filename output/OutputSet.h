@@ -49,7 +49,10 @@ public:
     // Writes all outputs, then puts them in place. Throws OutputError naming the file
     // that failed; then no regular target has been touched, unless a rename itself
     // failed, when the outputs before it are already in place. Once only.
-    void Commit();
+    // `beforeReplacing`, when given, runs once every output is complete and before any
+    // target is replaced (for what the program writes elsewhere, such as its standard
+    // output); when it throws, the exception passes and no target is touched.
+    void Commit(const std::function<void()>& beforeReplacing = {});
 
 private:
     struct Output;
