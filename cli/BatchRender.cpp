@@ -16,6 +16,7 @@
 #include "output/TiffEncoder.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/support/WisdomLocation.h"
+#include "util/DisplayText.h"
 
 #include <unistd.h>
 
@@ -233,8 +234,9 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     renderer.SetSourceOpener(OpenVolumeSource);
     renderer.SetCtConversion(options.ctConversion);
     renderer.SetFullResolution(options.fullResolution);
-    progress.StartTicker("orvane-render: loading " +
-                         std::filesystem::path(options.volume).filename().string());
+    progress.StartTicker(
+        "orvane-render: loading " +
+        EscapedForDisplay(std::filesystem::path(options.volume).filename().string()));
     renderer.OpenVolume(*volume);
     progress.StopTicker();
     progress.Clear();

@@ -1,6 +1,7 @@
 #include "output/OutputTarget.h"
 
 #include "output/OutputError.h"
+#include "util/DisplayText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +54,7 @@ bool FileIdentity::SameFileAs(const FileIdentity& other) const {
 }
 
 std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    return "\"" + EscapedForDisplay(path.string()) + "\"";
 }
 
 OutputTarget ResolveOutputTarget(const std::filesystem::path& given) {

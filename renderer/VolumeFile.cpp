@@ -1,6 +1,7 @@
 #include "renderer/VolumeFile.h"
 
 #include "renderer/VolumeLoadError.h"
+#include "util/DisplayText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ std::string QuotedFileName(const std::filesystem::path& path) {
     if (name.empty()) {
         name = path;
     }
-    return "\"" + name.string() + "\"";
+    return "\"" + EscapedForDisplay(name.string()) + "\"";
 }
 
 std::string FormatCount(std::int64_t value) {

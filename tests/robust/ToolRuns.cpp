@@ -65,6 +65,17 @@ ChildResult RunRenderTool(const std::vector<std::string>& args, const std::strin
     });
 }
 
+ChildResult RunRenderToolWithoutStandardInput(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = ToolArgv(args);
+    const std::vector<char*> pointers = Pointers(argv);
+    return RunInChild([&] {
+        PrepareChild();
+        ::close(STDIN_FILENO);
+        Exec(pointers);
+        return 127;
+    });
+}
+
 ChildResult RunRenderToolIntoClosedPipe(const std::vector<std::string>& args) {
     std::vector<std::string> argv = ToolArgv(args);
     const std::vector<char*> pointers = Pointers(argv);
