@@ -255,11 +255,17 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     gdcm::Directory directory;
     directory.Load(folder.string(), false);
     gdcm::Directory::FilenamesType files;
+    std::vector<std::pair<std::string, std::string>> damaged; // DICOM files and their problems
     for (const std::string& name : directory.GetFilenames()) {
         // Named pipes and devices would block or never end, and GDCM must only see files
         // whose meta group it can parse.
-        if (std::filesystem::is_regular_file(name, error) && HasWellFormedDicomPreamble(name)) {
+        if (!std::filesystem::is_regular_file(name, error)) {
+            continue;
+        }
+        if (std::string problem = DicomStructureProblem(name); problem.empty()) {
             files.push_back(name);
+        } else if (problem != kNoDicomPreamble) {
+            damaged.emplace_back(name, std::move(problem));
         }
     }
     gdcm::Scanner scanner;
@@ -314,6 +320,14 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     const Vector row{orientation[0], orientation[1], orientation[2]};
     const Vector column{orientation[3], orientation[4], orientation[5]};
     const Vector normal = Cross(row, column);
+    // Before the positions are projected on the normal: rows and columns that are
+    // parallel would put every image at depth 0.
+    const double rowLength = std::hypot(row[0], row[1], row[2]);
+    const double columnLength = std::hypot(column[0], column[1], column[2]);
+    const double normalLength = std::hypot(normal[0], normal[1], normal[2]);
+    if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
+        Refuse(members.front(), "has an impossible image orientation");
+    }
     const std::string rows = Text(scanner.GetValue(first, kRows));
     const std::string columns = Text(scanner.GetValue(first, kColumns));
 
@@ -399,6 +413,14 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
             if (gap - spacing > tolerance) {
                 const double steps = gap / spacing;
                 if (std::fabs(steps - std::round(steps)) * spacing <= tolerance) {
+                    if (!damaged.empty()) { // the slice is there, but cannot be read
+                        Refuse(path,
+                               "has a damaged slice: " +
+                                   QuotedFileName(std::filesystem::path(damaged.front().first)) +
+                                   " " + damaged.front().second +
+                                   " (the series has a gap between " + name(slices[i - 1]) +
+                                   " and " + name(slices[i]) + ")");
+                    }
                     Refuse(path, "is missing a slice of its series between " + name(slices[i - 1]) +
                                      " and " + name(slices[i]) + " (" + Millimetres(gap) +
                                      " apart where the others are " + Millimetres(spacing) + ")");
@@ -423,12 +445,6 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
         shape.spacing = {pixelSpacing[1], pixelSpacing[0], spacing};
     } else {
         shape.spacing[2] = spacing;
-    }
-    const double rowLength = std::hypot(row[0], row[1], row[2]);
-    const double columnLength = std::hypot(column[0], column[1], column[2]);
-    const double normalLength = std::hypot(normal[0], normal[1], normal[2]);
-    if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
-        Refuse(members.front(), "has an impossible image orientation");
     }
     std::array<std::array<double, 3>, 3> axes{};
     for (std::size_t i = 0; i < 3; ++i) {
