@@ -8,7 +8,7 @@
 #   renderer/   util/; FFTW in its .cpp files; OpenGL in its drawing file only
 #   import/     renderer/'s cube interface (the source, its error, the .dat reader),
 #               util/, the format libraries
-#   output/     nothing of ours
+#   output/     util/
 #   util/       nothing of ours; OpenGL in its drawing file only
 #
 # A folder may always include its own headers, the generated version header and the
@@ -28,6 +28,7 @@ may_use() {
     cli) echo "renderer import output util" ;;
     import) echo "util" ;;
     renderer) echo "util" ;;
+    output) echo "util" ;;
     *) echo "" ;;
     esac
 }
