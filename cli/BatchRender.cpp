@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -166,8 +167,141 @@ void WriteToStandardOutput(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+// Refuses a run that would write more files than one run may.
+void CheckFileCount(const RenderOptions& options, int frames) {
+    const int filesPerFrame = options.rawOut ? 2 : 1;
+    if (frames * filesPerFrame > kMaxOutputFiles) {
+        throw std::runtime_error(std::to_string(frames) + " views with --raw make " +
+                                 std::to_string(frames * filesPerFrame) + " files, more than the " +
+                                 std::to_string(kMaxOutputFiles) + " one run writes");
+    }
+}
+
+// The inputs and every output but standard output, so that the set checks them against
+// each other before anything is rendered; each output's writer hands over its bytes.
+void RegisterFiles(OutputSet& files, const RenderOptions& options,
+                   std::vector<PlannedOutput>& outputs) {
+    files.AddInput(options.volume);
+    if (options.viewsFile && *options.viewsFile != "-") {
+        files.AddInput(*options.viewsFile);
+    }
+    for (PlannedOutput& output : outputs) {
+        if (output.path != "-") {
+            files.Add(output.path, [&output](int fd) {
+                WriteAll(fd, output.bytes);
+                std::vector<std::uint8_t>().swap(output.bytes);
+            });
+        }
+    }
+}
+
+// The renderer with the run's settings, `volume` loaded into it.
+CSpectrumRenderer& LoadRenderer(const RenderOptions& options, CubeSource& volume,
+                                ProgressLine& progress) {
+    CSpectrumRenderer& renderer = g_renderer;
+    renderer.SetThreadCount(options.threads);
+    renderer.SetWisdomPath(DefaultWisdomPath());
+    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
+    renderer.SetWideField(options.wide);
+    renderer.SetSourceOpener(OpenVolumeSource);
+    renderer.SetCtConversion(options.ctConversion);
+    renderer.SetFullResolution(options.fullResolution);
+    progress.StartTicker(
+        "orvane-render: loading " +
+        EscapedForDisplay(std::filesystem::path(options.volume).filename().string()));
+    renderer.OpenVolume(volume);
+    progress.StopTicker();
+    progress.Clear();
+    return renderer;
+}
+
+void ApplyContrastOptions(CSpectrumRenderer& renderer, const RenderOptions& options) {
+    renderer.SetInvert(options.invert);
+    if (options.window) {
+        renderer.SetDisplayWindow(*options.window);
+    }
+    if (options.exposureStep != 0) {
+        renderer.StepExposure(options.exposureStep);
+    }
+}
+
+// Renders every frame in turn and hands its outputs to the encoders, which fill them
+// while the next frame renders; returns what each frame was rendered with.
+std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderOptions& options,
+                                      const std::vector<FrameView>& views,
+                                      std::vector<PlannedOutput>& outputs, ProgressLine& progress) {
+    // Whether the load's first image chose the exposure (it was bright enough) or every
+    // frame chooses it again (RenderFrame).
+    const bool exposureChosen = g_exposureShift != 0;
+    const std::int32_t chosenExposure = g_exposureShift;
+    ApplyContrastOptions(renderer, options);
+    const bool needsGrey = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
+        return o.format == ImageFormat::GreyPng;
+    });
+    const bool needsReal = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
+        return o.format != ImageFormat::GreyPng;
+    });
+    const std::string source = std::filesystem::path(options.volume).filename().string();
+    const int frames = static_cast<int>(views.size());
+
+    std::vector<FrameRecord> records(views.size());
+    const int encoders = EncoderThreads();
+    BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
+    auto nextOutput = outputs.begin();
+    for (int frame = 0; frame < frames; ++frame) {
+        const FrameView& view = views[static_cast<std::size_t>(frame)];
+        FrameRecord& record = records[static_cast<std::size_t>(frame)];
+        const auto start = std::chrono::steady_clock::now();
+        RenderFrame(renderer, view, exposureChosen);
+        if (frame == 0 && options.autoContrast) {
+            renderer.AutoContrast(); // one window for every frame, from the first
+        }
+        record.renderMilliseconds = MillisecondsSince(start);
+        record.contrast = renderer.Contrast();
+        record.chosenExposureShift = exposureChosen ? chosenExposure : g_exposureShift;
+        record.exposureShift = record.chosenExposureShift + record.contrast.exposureSteps;
+        auto image =
+            std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
+        for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
+            PlannedOutput& output = *nextOutput;
+            encoding.Submit([&output, image, &source, &view, &record] {
+                const auto encodeStart = std::chrono::steady_clock::now();
+                try {
+                    output.bytes = Encode(output, *image, source, view, record);
+                } catch (const std::runtime_error& error) {
+                    throw OutputError(Quoted(output.path) + " cannot be written: " + error.what());
+                }
+                output.encodeMilliseconds = MillisecondsSince(encodeStart);
+            });
+        }
+        progress.Frames(frame + 1, frames);
+    }
+    encoding.Wait();
+    return records;
+}
+
+// Puts every file in place at once. Standard output (an image, or the JSON lines of
+// `writeJson`) is written once the files are complete and before they replace anything,
+// so that a run whose standard output fails leaves no file behind.
+void WriteFiles(OutputSet& files, const std::vector<PlannedOutput>& outputs, ProgressLine& progress,
+                const std::function<void()>& writeJson) {
+    progress.Clear();
+    progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
+                         (outputs.size() == 1 ? " file" : " files"));
+    files.Commit([&] {
+        for (const PlannedOutput& output : outputs) {
+            if (output.path == "-") {
+                WriteToStandardOutput(output.bytes);
+            }
+        }
+        writeJson();
+    });
+    progress.StopTicker();
+    progress.Clear();
+}
+
 void WriteJsonLines(std::ostream& json, const std::vector<PlannedOutput>& outputs,
-                    const std::vector<FrameRecord>& records, const std::vector<FrameView>& views) {
+                    const std::vector<FrameView>& views, const std::vector<FrameRecord>& records) {
     for (const PlannedOutput& output : outputs) {
         const FrameRecord& record = records[static_cast<std::size_t>(output.frame)];
         json << "{\"path\":" << JsonString(output.path.string()) << ",\"format\":\""
@@ -194,12 +328,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     }
     const std::vector<FrameView> views = PlanFrameViews(options, lines);
     const int frames = static_cast<int>(views.size());
-    const int filesPerFrame = options.rawOut ? 2 : 1;
-    if (frames * filesPerFrame > kMaxOutputFiles) {
-        throw std::runtime_error(std::to_string(frames) + " views with --raw make " +
-                                 std::to_string(frames * filesPerFrame) + " files, more than the " +
-                                 std::to_string(kMaxOutputFiles) + " one run writes");
-    }
+    CheckFileCount(options, frames);
 
     // The outputs are checked against each other and the inputs before anything is
     // rendered; each is filled by its encoder and all are put in place together.
@@ -207,18 +336,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     std::vector<PlannedOutput> outputs =
         PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
     OutputSet files;
-    files.AddInput(options.volume);
-    if (options.viewsFile && *options.viewsFile != "-") {
-        files.AddInput(*options.viewsFile);
-    }
-    for (PlannedOutput& output : outputs) {
-        if (output.path != "-") {
-            files.Add(output.path, [&output](int fd) {
-                WriteAll(fd, output.bytes);
-                std::vector<std::uint8_t>().swap(output.bytes);
-            });
-        }
-    }
+    RegisterFiles(files, options, outputs);
     // After the collisions: "-o IN.dat" is first of all the volume itself.
     if (!imageFormat) {
         throw UsageError("-o needs a name ending in .png, .tif, .tiff or .f32, not \"" +
@@ -226,89 +344,12 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     }
 
     ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());
-    CSpectrumRenderer& renderer = g_renderer;
-    renderer.SetThreadCount(options.threads);
-    renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
-    renderer.SetWideField(options.wide);
-    renderer.SetSourceOpener(OpenVolumeSource);
-    renderer.SetCtConversion(options.ctConversion);
-    renderer.SetFullResolution(options.fullResolution);
-    progress.StartTicker(
-        "orvane-render: loading " +
-        EscapedForDisplay(std::filesystem::path(options.volume).filename().string()));
-    renderer.OpenVolume(*volume);
-    progress.StopTicker();
-    progress.Clear();
-
-    const bool exposureChosen = g_exposureShift != 0;
-    const std::int32_t chosenExposure = g_exposureShift;
-    renderer.SetInvert(options.invert);
-    if (options.window) {
-        renderer.SetDisplayWindow(*options.window);
-    }
-    if (options.exposureStep != 0) {
-        renderer.StepExposure(options.exposureStep);
-    }
-    const bool needsGrey = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
-        return o.format == ImageFormat::GreyPng;
-    });
-    const bool needsReal = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
-        return o.format != ImageFormat::GreyPng;
-    });
-    const std::string source = std::filesystem::path(options.volume).filename().string();
-
-    std::vector<FrameRecord> records(views.size());
-    {
-        const int encoders = EncoderThreads();
-        BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
-        auto nextOutput = outputs.begin();
-        for (int frame = 0; frame < frames; ++frame) {
-            const FrameView& view = views[static_cast<std::size_t>(frame)];
-            FrameRecord& record = records[static_cast<std::size_t>(frame)];
-            const auto start = std::chrono::steady_clock::now();
-            RenderFrame(renderer, view, exposureChosen);
-            if (frame == 0 && options.autoContrast) {
-                renderer.AutoContrast(); // one window for every frame, from the first
-            }
-            record.renderMilliseconds = MillisecondsSince(start);
-            record.contrast = renderer.Contrast();
-            record.chosenExposureShift = exposureChosen ? chosenExposure : g_exposureShift;
-            record.exposureShift = record.chosenExposureShift + record.contrast.exposureSteps;
-            auto image =
-                std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
-            for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
-                PlannedOutput& output = *nextOutput;
-                encoding.Submit([&output, image, &source, &view, &record] {
-                    const auto encodeStart = std::chrono::steady_clock::now();
-                    try {
-                        output.bytes = Encode(output, *image, source, view, record);
-                    } catch (const std::runtime_error& error) {
-                        throw OutputError(Quoted(output.path) +
-                                          " cannot be written: " + error.what());
-                    }
-                    output.encodeMilliseconds = MillisecondsSince(encodeStart);
-                });
-            }
-            progress.Frames(frame + 1, frames);
-        }
-        encoding.Wait();
-    }
-    progress.Clear();
-    progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
-                         (outputs.size() == 1 ? " file" : " files"));
-    // Standard output is written once the files are complete and before they replace
-    // anything, so that a run whose standard output fails leaves no file behind.
-    files.Commit([&] {
-        for (const PlannedOutput& output : outputs) {
-            if (output.path == "-") {
-                WriteToStandardOutput(output.bytes);
-            }
-        }
+    CSpectrumRenderer& renderer = LoadRenderer(options, *volume, progress);
+    const std::vector<FrameRecord> records =
+        RenderFrames(renderer, options, views, outputs, progress);
+    WriteFiles(files, outputs, progress, [&] {
         if (options.json) {
-            WriteJsonLines(json, outputs, records, views);
+            WriteJsonLines(json, outputs, views, records);
         }
     });
-    progress.StopTicker();
-    progress.Clear();
 }
