@@ -3,9 +3,11 @@
 #include "output/TiffEncoder.h"
 #include "output/ImageEncoders.h"
 #include "output/OutputSet.h"
+#include "renderer/SpectrumRenderer.h"
 
 #include <QFile>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -29,12 +31,15 @@ void WriteOne(const QString& path, std::vector<std::uint8_t> bytes,
 
 void ExportGreyPng(const QString& path, std::span<const std::uint8_t> rowsTopFirst, int width,
                    int height, const std::filesystem::path& volume) {
-    WriteOne(path, EncodeGreyPng(rowsTopFirst, width, height), volume);
+    WriteOne(path, EncodeGreyPng(rowsTopFirst, width, height, {}, g_renderer.Geometry().pixelSize),
+             volume);
 }
 
 void ExportFloatTiff(const QString& path, std::span<const float> rowsTopFirst, int width,
                      int height, const std::filesystem::path& volume) {
-    WriteOne(path, EncodeFloatTiff(rowsTopFirst, width, height), volume);
+    WriteOne(path,
+             EncodeFloatTiff(rowsTopFirst, width, height, {}, {}, g_renderer.Geometry().pixelSize),
+             volume);
 }
 
 void CheckExportTargets(const QStringList& paths, const std::filesystem::path& volume) {

@@ -2,9 +2,10 @@
 
 // Writing exported images through the output library: each file appears complete or
 // not at all, and an existing file is replaced by a whole new one or left untouched.
-// No export may replace the volume it shows: `volume`, the open volume's path (a
-// series' folder stands for each of its files), is checked against every target
-// before anything is written, as orvane-render checks its outputs against its input.
+// Each carries the pixel size of the volume on screen as its resolution. No export may
+// replace the volume it shows: `volume`, the open volume's path (a series' folder stands
+// for each of its files), is checked against every target before anything is written,
+// as orvane-render checks its outputs against its input.
 
 #include <QString>
 #include <QStringList>

@@ -54,7 +54,9 @@ bool FileIdentity::SameFileAs(const FileIdentity& other) const {
 }
 
 std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + EscapedForDisplay(path.string()) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(EscapedForDisplay(path.string())).push_back('"');
+    return quoted;
 }
 
 OutputTarget ResolveOutputTarget(const std::filesystem::path& given) {

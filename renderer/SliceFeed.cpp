@@ -1,6 +1,5 @@
 #include "renderer/SliceFeed.h"
 
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <algorithm>
