@@ -72,10 +72,13 @@ protected:
         const FolderSnapshot after = SnapshotFolder(FsPath(TempPath(QStringLiteral("volume"))));
         EXPECT_EQ(after, m_before) << SnapshotDifference(m_before, after);
         const QString title = Frame().windowTitle();
+        // A scanner series opens in the quality mode and a .dat in the fast one: Q switches
+        // to the other either way.
+        const RenderMode opened = g_renderer.CurrentRenderMode();
         Activate();
         PressKeys(QKeyCombination(Qt::Key_Q));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return g_renderer.CurrentRenderMode() == RenderMode::Quality; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([opened] { return g_renderer.CurrentRenderMode() != opened; },
+                                    kWaitMs));
         EXPECT_TRUE(g_renderer.HasVolume());
         EXPECT_EQ(Frame().windowTitle(), title);
     }
