@@ -8,12 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 struct OutputSet::Input {
     std::filesystem::path given;
@@ -27,6 +32,9 @@ struct OutputSet::Output {
 };
 
 namespace {
+
+// Threads that write the temporaries, the calling one included.
+constexpr std::size_t kWriterThreads = 8;
 
 [[noreturn]] void Fail(const OutputTarget& target, const std::string& why) {
     throw OutputError(Quoted(target.given) + " cannot be written: " + why);
@@ -148,11 +156,7 @@ void OutputSet::Commit() {
     }
     m_committed = true;
     try {
-        for (const auto& output : m_outputs) {
-            if (!output->target.inPlace) {
-                WriteToTemporary(output->writer, output->target, output->temporary);
-            }
-        }
+        WriteTemporaries();
         for (const auto& output : m_outputs) {
             if (output->target.inPlace) {
                 WriteInPlace(output->writer, output->target);
@@ -173,6 +177,51 @@ void OutputSet::Commit() {
             output->temporary.reset(); // only ours: the targets are as they were
         }
         throw;
+    }
+}
+
+// Each temporary is written and flushed to the disk on one of a few threads: a disk
+// flushes several files in about the time of one, and the caller's thread need not
+// wait for each in turn. Nothing is renamed before all are complete, as before.
+void OutputSet::WriteTemporaries() {
+    std::vector<Output*> pending;
+    for (const auto& output : m_outputs) {
+        if (!output->target.inPlace) {
+            pending.push_back(output.get());
+        }
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t k = next.fetch_add(1); k < pending.size(); k = next.fetch_add(1)) {
+            Output& output = *pending[k];
+            try {
+                WriteToTemporary(output.writer, output.target, output.temporary);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                next.store(pending.size()); // the rest are not started
+            }
+        }
+    };
+    const std::size_t helpers = std::min(kWriterThreads - 1, pending.size() / 2);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads: the calling thread writes the rest
+        }
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

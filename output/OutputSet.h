@@ -31,7 +31,8 @@ class OutputSet {
 public:
     // Writes the whole output to fd (open for writing; a pipe or a device when the
     // target is one, so it must not seek, and a pipe blocks until it is read). Throws
-    // std::system_error or std::runtime_error; the set adds the file's name.
+    // std::system_error or std::runtime_error; the set adds the file's name. The
+    // writers of different outputs may run at the same time, on threads of the set's.
     using Writer = std::function<void(int fd)>;
 
     OutputSet();
@@ -53,6 +54,8 @@ public:
 
 private:
     struct Output;
+    // Writes every regular target's temporary; throws the first failure.
+    void WriteTemporaries();
     std::vector<std::unique_ptr<Output>> m_outputs;
     struct Input;
     std::vector<Input> m_inputs;
