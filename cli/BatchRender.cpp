@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,8 @@ struct PlannedOutput {
     int frame = 0;
     std::vector<std::uint8_t> bytes;
     double encodeMilliseconds = 0.0;
+    // Its index in the output set; none for standard output.
+    std::optional<std::size_t> file;
 };
 
 // What a frame was rendered with, for its text chunk and its JSON line.
@@ -152,6 +155,10 @@ std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames,
 
 // Encoding a PNG costs a few times a view, so a few threads keep up with the renderer
 // without taking many of its cores.
+// Files written and flushed at once: a disk flushes several in about the time of one,
+// and a writer waiting for its flush takes no processor time.
+constexpr int kWriterThreads = 8;
+
 int EncoderThreads() {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::clamp(cores / 4, 1, 4);
@@ -184,7 +191,9 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     }
 
     // The outputs are checked against each other and the inputs before anything is
-    // rendered; each is filled by its encoder and all are put in place together.
+    // rendered; each is filled by its encoder, written to its temporary and flushed
+    // to the disk by a writer while the next frames render, and all are put in place
+    // together.
     const std::optional<ImageFormat> imageFormat = OutputFormatOf(options.output);
     std::vector<PlannedOutput> outputs =
         PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
@@ -195,7 +204,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     }
     for (PlannedOutput& output : outputs) {
         if (output.path != "-") {
-            files.Add(output.path, [&output](int fd) {
+            output.file = files.Add(output.path, [&output](int fd) {
                 WriteAll(fd, output.bytes);
                 std::vector<std::uint8_t>().swap(output.bytes);
             });
@@ -241,6 +250,8 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
 
     std::vector<FrameRecord> records(views.size());
     {
+        // Declared first so that it outlives the encoders, which hand it their files.
+        BackgroundJobs writing(kWriterThreads, static_cast<std::size_t>(kMaxOutputFiles));
         const int encoders = EncoderThreads();
         BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
         auto nextOutput = outputs.begin();
@@ -260,7 +271,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
                 std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
             for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
                 PlannedOutput& output = *nextOutput;
-                encoding.Submit([&output, image, &source, &view, &record] {
+                encoding.Submit([&output, image, &source, &view, &record, &files, &writing] {
                     const auto encodeStart = std::chrono::steady_clock::now();
                     try {
                         output.bytes = Encode(output, *image, source, view, record);
@@ -269,11 +280,15 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
                                           " cannot be written: " + error.what());
                     }
                     output.encodeMilliseconds = MillisecondsSince(encodeStart);
+                    if (output.file) {
+                        writing.Submit([&files, index = *output.file] { files.WriteNow(index); });
+                    }
                 });
             }
             progress.Frames(frame + 1, frames);
         }
         encoding.Wait();
+        writing.Wait();
     }
     progress.Clear();
     progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +

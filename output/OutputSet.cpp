@@ -124,11 +124,11 @@ void OutputSet::AddInput(const std::filesystem::path& input) {
     m_inputs.push_back(std::move(added));
 }
 
-void OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
-    Add(target, [bytes = std::move(bytes)](int fd) { WriteAll(fd, bytes); });
+std::size_t OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
+    return Add(target, [bytes = std::move(bytes)](int fd) { WriteAll(fd, bytes); });
 }
 
-void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
+std::size_t OutputSet::Add(const std::filesystem::path& target, Writer writer) {
     if (m_committed) {
         throw std::logic_error("outputs added to a committed set");
     }
@@ -148,6 +148,20 @@ void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
         }
     }
     m_outputs.push_back(std::move(output));
+    return m_outputs.size() - 1;
+}
+
+void OutputSet::WriteNow(std::size_t index) {
+    Output& output = *m_outputs.at(index);
+    if (output.target.inPlace || output.temporary) {
+        return;
+    }
+    try {
+        WriteToTemporary(output.writer, output.target, output.temporary);
+    } catch (...) {
+        output.temporary.reset(); // half written: Commit must not take it for complete
+        throw;
+    }
 }
 
 void OutputSet::Commit() {
@@ -182,11 +196,11 @@ void OutputSet::Commit() {
 
 // Each temporary is written and flushed to the disk on one of a few threads: a disk
 // flushes several files in about the time of one, and the caller's thread need not
-// wait for each in turn. Nothing is renamed before all are complete, as before.
+// wait for each in turn. Nothing is renamed before all are complete.
 void OutputSet::WriteTemporaries() {
     std::vector<Output*> pending;
     for (const auto& output : m_outputs) {
-        if (!output->target.inPlace) {
+        if (!output->target.inPlace && !output->temporary) {
             pending.push_back(output.get());
         }
     }
