@@ -19,6 +19,9 @@
 namespace {
 
 constexpr int kTurntableFrames = 36;
+// Runs of each orvane-render turntable: the wall per frame is a difference of two runs'
+// medians, and a busy machine disturbs single runs.
+constexpr int kBatchRuns = 5;
 // Bytes of one tap: a single-precision complex cell.
 constexpr double kTapBytes = 8.0;
 constexpr double kFastSampleTaps = 8.0;
@@ -212,8 +215,8 @@ std::filesystem::path Folder() {
     return g_volumes->WisdomPath().parent_path() / "floor";
 }
 
-// One orvane-render turntable of `frames` PNG frames; records its wall time, its median
-// render and its system CPU share.
+// Runs of one orvane-render turntable of `frames` PNG frames; records the median wall
+// time and system CPU share of the runs, and the median render of the last.
 void BatchTurntableBench(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     const auto frames = static_cast<int>(state.range(1));
@@ -227,6 +230,8 @@ void BatchTurntableBench(benchmark::State& state) {
         return;
     }
     const std::filesystem::path json = Folder() / "turn.json";
+    std::vector<double> walls;
+    std::vector<double> systemShares;
     for (auto _ : state) {
         struct rusage usage {};
         const auto start = std::chrono::steady_clock::now();
@@ -236,17 +241,18 @@ void BatchTurntableBench(benchmark::State& state) {
             state.SkipWithError("orvane-render --turntable failed");
             return;
         }
-        g_figures[name + "/wall"] =
+        walls.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+                .count());
         auto seconds = [](const timeval& t) {
             return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
         };
         const double system = seconds(usage.ru_stime);
         const double user = seconds(usage.ru_utime);
-        g_figures[name + "/system-share"] =
-            user + system > 0.0 ? 100.0 * system / (user + system) : 0.0;
+        systemShares.push_back(user + system > 0.0 ? 100.0 * system / (user + system) : 0.0);
     }
+    g_figures[name + "/wall"] = Median(walls);
+    g_figures[name + "/system-share"] = Median(systemShares);
     g_figures[name + "/render"] = Median(JsonFieldValues(json, "render_ms"));
 }
 
@@ -298,8 +304,7 @@ void RegisterFloorBenchmarks(BenchVolumes& volumes, int allThreads) {
                 ->Args({n, frames})
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->Iterations(1)
-                ->Repetitions(1);
+                ->Iterations(kBatchRuns);
         }
     }
 }
