@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kTurntableFrames = 36;
 // Runs of each orvane-render turntable: the wall per frame is a difference of two runs'
-// medians, and a busy machine disturbs single runs.
+// medians, and a busy machine disturbs single runs. The longer run makes the difference
+// large against that disturbance.
+constexpr int kLongTurntableFrames = 360;
 constexpr int kBatchRuns = 5;
 // Bytes of one tap: a single-precision complex cell.
 constexpr double kTapBytes = 8.0;
@@ -299,7 +301,7 @@ void RegisterFloorBenchmarks(BenchVolumes& volumes, int allThreads) {
               ->Iterations(1),
           1);
     for (const int n : {256, 512}) {
-        for (const int frames : {kTurntableFrames, 2 * kTurntableFrames}) {
+        for (const int frames : {kTurntableFrames, 2 * kTurntableFrames, kLongTurntableFrames}) {
             benchmark::RegisterBenchmark(BatchName(n, frames).c_str(), BatchTurntableBench)
                 ->Args({n, frames})
                 ->Unit(benchmark::kMillisecond)
@@ -356,10 +358,11 @@ void PrintFloorSummary(const std::function<double(const std::string&)>& median, 
                Figure(TurntableName(RenderMode::Fast, 512, 2)), ">= 1.8");
     for (const int n : {256, 512}) {
         const double shorter = Figure(BatchName(n, kTurntableFrames) + "/wall");
-        const double longer = Figure(BatchName(n, 2 * kTurntableFrames) + "/wall");
-        const double perFrame =
-            shorter > 0.0 && longer > shorter ? (longer - shorter) / kTurntableFrames : 0.0;
-        const double render = Figure(BatchName(n, 2 * kTurntableFrames) + "/render");
+        const double longer = Figure(BatchName(n, kLongTurntableFrames) + "/wall");
+        const double perFrame = shorter > 0.0 && longer > shorter
+                                    ? (longer - shorter) / (kLongTurntableFrames - kTurntableFrames)
+                                    : 0.0;
+        const double render = Figure(BatchName(n, kLongTurntableFrames) + "/render");
         PrintRatio(("orvane-render PNG turntable: wall per further frame / its render, N=" +
                     std::to_string(n))
                        .c_str(),

@@ -7,9 +7,9 @@
 // gather, (n/2 + 1) n half-slice samples of 8 bytes per tap (8 taps in the fast mode,
 // 64 in the quality mode), at the bandwidth of a triad loop on the same threads. The
 // floor of a load is FFTW's real-to-complex 3-D transform of the cube. Views are the
-// medians of a 36-frame turntable about y. orvane-render's turntables of 36 and 72
-// frames give the wall time each further PNG frame costs against its render, and the
-// 72-frame run's system CPU against all of its CPU.
+// medians of a 36-frame turntable about y. orvane-render's turntables of 36 and 360
+// frames give the wall time each further PNG frame costs against its render, and a
+// 72-frame run's system CPU is set against all of its CPU.
 
 #include "bench/BenchVolumes.h"
 

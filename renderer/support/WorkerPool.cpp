@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
 // How long a thread spins before it sleeps: longer than the gaps between the jobs of
 // one render, far shorter than the gap between two renders.
-constexpr std::chrono::microseconds kSpinTime{100};
+constexpr std::chrono::microseconds kSpinTime{20};
 // Pauses between looks at the clock while spinning.
 constexpr int kPausesPerLook = 32;
 
