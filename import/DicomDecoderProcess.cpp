@@ -14,17 +14,33 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 extern char** environ;
 
 namespace {
 
-// ORVANE_DICOM_DECODER names another decoder; otherwise the one built beside this
-// library.
+// ORVANE_DICOM_DECODER names another decoder. Otherwise an installed program runs the
+// one installed with it, found from its own folder (the install's layout, wherever its
+// prefix is), and a program that has none there, as in the build tree, the one built
+// beside this library.
 std::string DecoderPath() {
     const char* chosen = std::getenv("ORVANE_DICOM_DECODER");
-    return chosen != nullptr && *chosen != '\0' ? chosen : ORVANE_DICOM_DECODER_PATH;
+    if (chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (program.parent_path() / ORVANE_DICOM_DECODER_FROM_BINDIR).lexically_normal();
+        if (::access(installed.c_str(), X_OK) == 0) {
+            return installed.string();
+        }
+    }
+    return ORVANE_DICOM_DECODER_PATH;
 }
 
 // Owns the spawn's file actions.
