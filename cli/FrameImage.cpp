@@ -6,6 +6,7 @@ FrameImage CopyFrameImage(CSpectrumRenderer& renderer, bool withGrey, bool withR
     FrameImage frame;
     frame.width = renderer.m_imageWidth;
     frame.height = renderer.m_imageHeight;
+    frame.pixelMillimetres = renderer.Geometry().pixelSize;
     const auto pixels =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
     if (withGrey) {
