@@ -32,7 +32,8 @@ public:
     // Writes the whole output to fd (open for writing; a pipe or a device when the
     // target is one, so it must not seek, and a pipe blocks until it is read). Throws
     // std::system_error or std::runtime_error; the set adds the file's name. The
-    // writers of different outputs may run at the same time, on threads of the set's.
+    // writers of different outputs run at the same time when WriteNow is called for
+    // them from different threads.
     using Writer = std::function<void(int fd)>;
 
     OutputSet();
