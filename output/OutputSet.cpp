@@ -130,11 +130,11 @@ void OutputSet::AddInput(const std::filesystem::path& input) {
     }
 }
 
-void OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
-    Add(target, [bytes = std::move(bytes)](int fd) { WriteAll(fd, bytes); });
+std::size_t OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
+    return Add(target, [bytes = std::move(bytes)](int fd) { WriteAll(fd, bytes); });
 }
 
-void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
+std::size_t OutputSet::Add(const std::filesystem::path& target, Writer writer) {
     if (m_committed) {
         throw std::logic_error("outputs added to a committed set");
     }
@@ -154,6 +154,20 @@ void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
         }
     }
     m_outputs.push_back(std::move(output));
+    return m_outputs.size() - 1;
+}
+
+void OutputSet::WriteNow(std::size_t index) {
+    Output& output = *m_outputs.at(index);
+    if (output.target.inPlace || output.temporary) {
+        return;
+    }
+    try {
+        WriteToTemporary(output.writer, output.target, output.temporary);
+    } catch (...) {
+        output.temporary.reset(); // half written: Commit must not take it for complete
+        throw;
+    }
 }
 
 void OutputSet::Commit(const std::function<void()>& beforeReplacing) {
@@ -162,11 +176,7 @@ void OutputSet::Commit(const std::function<void()>& beforeReplacing) {
     }
     m_committed = true;
     try {
-        for (const auto& output : m_outputs) {
-            if (!output->target.inPlace) {
-                WriteToTemporary(output->writer, output->target, output->temporary);
-            }
-        }
+        WriteTemporaries();
         for (const auto& output : m_outputs) {
             if (output->target.inPlace) {
                 WriteInPlace(output->writer, output->target);
@@ -190,6 +200,16 @@ void OutputSet::Commit(const std::function<void()>& beforeReplacing) {
             output->temporary.reset(); // only ours: the targets are as they were
         }
         throw;
+    }
+}
+
+// On the calling thread, so that a signal it raises while writing finds every
+// temporary of the set either made and recorded or not made at all.
+void OutputSet::WriteTemporaries() {
+    for (const auto& output : m_outputs) {
+        if (!output->target.inPlace && !output->temporary) {
+            WriteToTemporary(output->writer, output->target, output->temporary);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,54 @@ TEST(WorkerPool, IdleWorkersGoToSleep) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Three workers kept spinning would use about 0.9 s of processor time here.
     EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+}
+
+// While one item takes long, neither the submitting thread nor the workers that have
+// run out of items may spin (or yield in a loop) until it is done.
+TEST(WorkerPool, WaitingForALongItemCostsNoProcessorTime) {
+    WorkerPool pool;
+    pool.SetThreadCount(4);
+    pool.ForEach(64, [](std::size_t, int) {});
+    const double before = ProcessCpuSeconds();
+    pool.ForEach(4, [](std::size_t item, int) {
+        if (item == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    // Four threads kept busy would use about 1.6 s of processor time here.
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+}
+
+// The caller's own work runs on the calling thread while the workers start on the
+// items (a load reads the next chunk while the last one is placed), and a failure in it
+// comes back only once every item has run.
+TEST(WorkerPool, WorkAlongsideOverlapsTheItemsAndItsFailureWaitsForThem) {
+    WorkerPool pool;
+    pool.SetThreadCount(3);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> started{0};
+    std::atomic<bool> sawAnItemStart{false};
+    std::atomic<bool> onCaller{false};
+    auto items = [&](std::size_t, int) {
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    pool.ForEachAlongside(64, items, [&] {
+        onCaller = std::this_thread::get_id() == caller;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        sawAnItemStart = started.load() > 0;
+    });
+    EXPECT_TRUE(onCaller.load());
+    EXPECT_TRUE(sawAnItemStart.load()) << "no item started while the caller's work ran";
+    EXPECT_EQ(started.load(), 64);
+
+    started = 0;
+    EXPECT_THROW(pool.ForEachAlongside(64, items, [] { throw std::runtime_error("read failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(started.load(), 64);
 }
 
 } // namespace
