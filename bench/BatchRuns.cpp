@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +28,11 @@ std::filesystem::path Folder() {
     return g_volumes->WisdomPath().parent_path() / "batch";
 }
 
-// Runs orvane-render with `args`, its standard output into `out`; true when it
-// exited with 0.
-bool RunTool(const std::vector<std::string>& args, const std::filesystem::path& out) {
-    const std::string settings = (Folder() / "settings").string();
+} // namespace
+
+bool RunRenderTool(const std::vector<std::string>& args, const std::filesystem::path& out,
+                   const std::filesystem::path& settingsFolder, struct rusage* usage) {
+    const std::string settings = settingsFolder.string();
     const pid_t child = ::fork();
     if (child < 0) {
         return false;
@@ -55,22 +57,37 @@ bool RunTool(const std::vector<std::string>& args, const std::filesystem::path& 
         ::_exit(127);
     }
     int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    struct rusage ignored {};
+    return ::wait4(child, &status, 0, usage != nullptr ? usage : &ignored) == child &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The sum of one numeric field over JSON lines such as {"...","encode_ms":1.2345}.
-double SumOfField(const std::filesystem::path& lines, const std::string& field) {
+double SumOfJsonField(const std::filesystem::path& lines, const std::string& field) {
+    double sum = 0.0;
+    for (const double value : JsonFieldValues(lines, field)) {
+        sum += value;
+    }
+    return sum;
+}
+
+std::vector<double> JsonFieldValues(const std::filesystem::path& lines, const std::string& field) {
     std::ifstream in(lines);
     std::string line;
-    double sum = 0.0;
+    std::vector<double> values;
     const std::string key = "\"" + field + "\":";
     while (std::getline(in, line)) {
         const auto at = line.find(key);
         if (at != std::string::npos) {
-            sum += std::strtod(line.c_str() + at + key.size(), nullptr);
+            values.push_back(std::strtod(line.c_str() + at + key.size(), nullptr));
         }
     }
-    return sum;
+    return values;
+}
+
+namespace {
+
+bool RunTool(const std::vector<std::string>& args, const std::filesystem::path& out) {
+    return RunRenderTool(args, out, Folder() / "settings", nullptr);
 }
 
 void PrepareFolder(benchmark::State& state) {
@@ -93,8 +110,8 @@ void TurntableBench(benchmark::State& state) {
             break;
         }
     }
-    g_encodeMilliseconds = SumOfField(json, "encode_ms");
-    g_renderMilliseconds = SumOfField(json, "render_ms");
+    g_encodeMilliseconds = SumOfJsonField(json, "encode_ms");
+    g_renderMilliseconds = SumOfJsonField(json, "render_ms");
 }
 
 void SeparateRunsBench(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "bench/BenchVolumes.h"
 #include "bench/GeometryBench.h"
 #include "bench/DicomBench.h"
+#include "bench/FloorBench.h"
 #include "bench/ImportBench.h"
 #include "bench/PeakMemory.h"
 #include "bench/PrintRatio.h"
@@ -480,6 +481,7 @@ int main(int argc, char** argv) {
     fftwf_init_threads();
     benchmark::Initialize(&argc, argv);
     Register();
+    RegisterFloorBenchmarks(volumes, g_allThreads);
     import.Register(g_allThreads);
     dicom.Register(g_allThreads);
     quality.Register(g_allThreads);
@@ -489,6 +491,8 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
+    PrintFloorSummary([&reporter](const std::string& name) { return reporter.Median(name); },
+                      g_allThreads);
     quality.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     dicom.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,8 @@ struct PlannedOutput {
     int frame = 0;
     std::vector<std::uint8_t> bytes;
     double encodeMilliseconds = 0.0;
+    // Its index in the output set; none for standard output.
+    std::optional<std::size_t> file;
 };
 
 // What a frame was rendered with, for its text chunk and its JSON line.
@@ -154,6 +157,10 @@ std::vector<PlannedOutput> PlanOutputs(const RenderOptions& options, int frames,
 
 // Encoding a PNG costs a few times a view, so a few threads keep up with the renderer
 // without taking many of its cores.
+// Files written and flushed at once: a disk flushes several in about the time of one,
+// and a writer waiting for its flush takes no processor time.
+constexpr int kWriterThreads = 8;
+
 int EncoderThreads() {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::clamp(cores / 4, 1, 4);
@@ -187,7 +194,7 @@ void RegisterFiles(OutputSet& files, const RenderOptions& options,
     }
     for (PlannedOutput& output : outputs) {
         if (output.path != "-") {
-            files.Add(output.path, [&output](int fd) {
+            output.file = files.Add(output.path, [&output](int fd) {
                 WriteAll(fd, output.bytes);
                 std::vector<std::uint8_t>().swap(output.bytes);
             });
@@ -221,10 +228,12 @@ void ApplyContrastOptions(CSpectrumRenderer& renderer, const RenderOptions& opti
 }
 
 // Renders every frame in turn and hands its outputs to the encoders, which fill them
-// while the next frame renders; returns what each frame was rendered with.
+// while the next frame renders, and then to the writers, which write each file of
+// `files` to its temporary and flush it; returns what each frame was rendered with.
 std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderOptions& options,
                                       const std::vector<FrameView>& views,
-                                      std::vector<PlannedOutput>& outputs, ProgressLine& progress) {
+                                      std::vector<PlannedOutput>& outputs, OutputSet& files,
+                                      ProgressLine& progress) {
     // Whether the load's first image chose the exposure (it was bright enough) or every
     // frame chooses it again (RenderFrame).
     const bool exposureChosen = g_exposureShift != 0;
@@ -240,6 +249,8 @@ std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderO
     const int frames = static_cast<int>(views.size());
 
     std::vector<FrameRecord> records(views.size());
+    // Declared first so that it outlives the encoders, which hand it their files.
+    BackgroundJobs writing(kWriterThreads, static_cast<std::size_t>(kMaxOutputFiles));
     const int encoders = EncoderThreads();
     BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
     auto nextOutput = outputs.begin();
@@ -259,7 +270,7 @@ std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderO
             std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
         for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
             PlannedOutput& output = *nextOutput;
-            encoding.Submit([&output, image, &source, &view, &record] {
+            encoding.Submit([&output, image, &source, &view, &record, &files, &writing] {
                 const auto encodeStart = std::chrono::steady_clock::now();
                 try {
                     output.bytes = Encode(output, *image, source, view, record);
@@ -267,15 +278,20 @@ std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderO
                     throw OutputError(Quoted(output.path) + " cannot be written: " + error.what());
                 }
                 output.encodeMilliseconds = MillisecondsSince(encodeStart);
+                if (output.file) {
+                    writing.Submit([&files, index = *output.file] { files.WriteNow(index); });
+                }
             });
         }
         progress.Frames(frame + 1, frames);
     }
     encoding.Wait();
+    writing.Wait();
     return records;
 }
 
-// Puts every file in place at once, then writes what goes to standard output.
+// Puts every file in place at once (each written already, see RenderFrames), then
+// writes what goes to standard output.
 void WriteFiles(OutputSet& files, const std::vector<PlannedOutput>& outputs,
                 ProgressLine& progress) {
     progress.Clear();
@@ -322,7 +338,8 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     CheckFileCount(options, frames);
 
     // The outputs are checked against each other and the inputs before anything is
-    // rendered; each is filled by its encoder and all are put in place together.
+    // rendered; each is filled by its encoder, written to its temporary and flushed by a
+    // writer while the next frames render, and all are put in place together.
     const std::optional<ImageFormat> imageFormat = OutputFormatOf(options.output);
     std::vector<PlannedOutput> outputs =
         PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
@@ -337,7 +354,7 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());
     CSpectrumRenderer& renderer = LoadRenderer(options, *volume, progress);
     const std::vector<FrameRecord> records =
-        RenderFrames(renderer, options, views, outputs, progress);
+        RenderFrames(renderer, options, views, outputs, files, progress);
     WriteFiles(files, outputs, progress);
     if (options.json) {
         WriteJsonLines(json, outputs, views, records);

@@ -16,6 +16,6 @@ struct FrameImage {
     std::vector<float> real;        // the slice's real parts, when a float output needs them
 };
 
-// The renderer's current image and/or real parts. The renderer's row 0 is drawn
-// lowest, so it becomes the last row here.
-FrameImage CopyFrameImage(const CSpectrumRenderer& renderer, bool withGrey, bool withReal);
+// The renderer's current image and/or real parts, copied on its worker threads. The
+// renderer's row 0 is drawn lowest, so it becomes the last row here.
+FrameImage CopyFrameImage(CSpectrumRenderer& renderer, bool withGrey, bool withReal);

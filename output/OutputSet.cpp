@@ -9,12 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 struct OutputSet::Input {
     std::filesystem::path given;
@@ -28,6 +33,9 @@ struct OutputSet::Output {
 };
 
 namespace {
+
+// Threads that write the temporaries, the calling one included.
+constexpr std::size_t kWriterThreads = 8;
 
 [[noreturn]] void Fail(const OutputTarget& target, const std::string& why) {
     throw OutputError(Quoted(target.given) + " cannot be written: " + why);
@@ -117,11 +125,11 @@ void OutputSet::AddInput(const std::filesystem::path& input) {
     m_inputs.push_back(std::move(added));
 }
 
-void OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
-    Add(target, [bytes = std::move(bytes)](int fd) { WriteAll(fd, bytes); });
+std::size_t OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
+    return Add(target, [bytes = std::move(bytes)](int fd) { WriteAll(fd, bytes); });
 }
 
-void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
+std::size_t OutputSet::Add(const std::filesystem::path& target, Writer writer) {
     if (m_committed) {
         throw std::logic_error("outputs added to a committed set");
     }
@@ -141,6 +149,20 @@ void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
         }
     }
     m_outputs.push_back(std::move(output));
+    return m_outputs.size() - 1;
+}
+
+void OutputSet::WriteNow(std::size_t index) {
+    Output& output = *m_outputs.at(index);
+    if (output.target.inPlace || output.temporary) {
+        return;
+    }
+    try {
+        WriteToTemporary(output.writer, output.target, output.temporary);
+    } catch (...) {
+        output.temporary.reset(); // half written: Commit must not take it for complete
+        throw;
+    }
 }
 
 void OutputSet::Commit() {
@@ -149,11 +171,7 @@ void OutputSet::Commit() {
     }
     m_committed = true;
     try {
-        for (const auto& output : m_outputs) {
-            if (!output->target.inPlace) {
-                WriteToTemporary(output->writer, output->target, output->temporary);
-            }
-        }
+        WriteTemporaries();
         for (const auto& output : m_outputs) {
             if (output->target.inPlace) {
                 WriteInPlace(output->writer, output->target);
@@ -174,6 +192,51 @@ void OutputSet::Commit() {
             output->temporary.reset(); // only ours: the targets are as they were
         }
         throw;
+    }
+}
+
+// Each temporary is written and flushed to the disk on one of a few threads: a disk
+// flushes several files in about the time of one, and the caller's thread need not
+// wait for each in turn. Nothing is renamed before all are complete.
+void OutputSet::WriteTemporaries() {
+    std::vector<Output*> pending;
+    for (const auto& output : m_outputs) {
+        if (!output->target.inPlace && !output->temporary) {
+            pending.push_back(output.get());
+        }
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t k = next.fetch_add(1); k < pending.size(); k = next.fetch_add(1)) {
+            Output& output = *pending[k];
+            try {
+                WriteToTemporary(output.writer, output.target, output.temporary);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                next.store(pending.size()); // the rest are not started
+            }
+        }
+    };
+    const std::size_t helpers = std::min(kWriterThreads - 1, pending.size() / 2);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads: the calling thread writes the rest
+        }
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

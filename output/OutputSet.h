@@ -31,7 +31,8 @@ class OutputSet {
 public:
     // Writes the whole output to fd (open for writing; a pipe or a device when the
     // target is one, so it must not seek, and a pipe blocks until it is read). Throws
-    // std::system_error or std::runtime_error; the set adds the file's name.
+    // std::system_error or std::runtime_error; the set adds the file's name. The
+    // writers of different outputs may run at the same time, on threads of the set's.
     using Writer = std::function<void(int fd)>;
 
     OutputSet();
@@ -44,15 +45,25 @@ public:
     // An output and its contents (the writer runs during Commit). Throws OutputError
     // when the target cannot be written (a folder, a missing folder) or is the same
     // file as an input or an earlier output.
-    void Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes);
-    void Add(const std::filesystem::path& target, Writer writer);
-    // Writes all outputs, then puts them in place. Throws OutputError naming the file
-    // that failed; then no regular target has been touched, unless a rename itself
-    // failed, when the outputs before it are already in place. Once only.
+    // Returns the output's index, in the order added.
+    std::size_t Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes);
+    std::size_t Add(const std::filesystem::path& target, Writer writer);
+    // Writes output `index` to its temporary and flushes it to the disk now, instead of
+    // during Commit, so that a program can write its files while it goes on making the
+    // next ones. Nothing is put in place before Commit. Different outputs may be written
+    // at once from different threads; no output may be added from then on. A target
+    // written in place (a device, a pipe) is left for Commit. Throws OutputError as
+    // Commit does (the set then removes its temporaries when it is destroyed).
+    void WriteNow(std::size_t index);
+    // Writes all outputs not written yet, then puts them in place. Throws OutputError naming the
+    // file that failed; then no regular target has been touched, unless a rename itself failed,
+    // when the outputs before it are already in place. Once only.
     void Commit();
 
 private:
     struct Output;
+    // Writes every regular target's temporary not written yet; throws the first failure.
+    void WriteTemporaries();
     std::vector<std::unique_ptr<Output>> m_outputs;
     struct Input;
     std::vector<Input> m_inputs;

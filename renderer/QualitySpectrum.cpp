@@ -33,6 +33,18 @@ constexpr int kChunkSlices = 16;
 constexpr int kColumnBlock = 32;
 constexpr int kSampleTile = 16;
 
+// The taps of one sample: per axis the four cells (x cells folded into the half kept,
+// with a flag for those mirrored; y and z cells as offsets, direct and mirrored) and
+// the weights.
+struct QualityTaps {
+    std::size_t cellX[kQualityTaps];
+    bool mirroredX[kQualityTaps];
+    bool anyMirrored;
+    std::size_t plus[2][kQualityTaps];
+    std::size_t minus[2][kQualityTaps];
+    float w[3][kQualityTaps];
+};
+
 int Wrap(int value, int m) noexcept {
     const int r = value % m;
     return r < 0 ? r + m : r;
@@ -189,21 +201,16 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
     };
     const int rows = width / 2 + 1;
 
-    // The spectrum at slice frequency (s, r).
-    auto interpolate = [&](int s, int r) {
+    // Where the taps of slice frequency (s, r) lie and what they weigh.
+    auto locate = [&](int s, int r) {
         const auto fs = static_cast<float>(s);
         const auto fj = static_cast<float>(r);
-        // Per axis: the four cells (and their mirrors) and weights.
-        std::size_t cellX[kQualityTaps];
-        bool mirroredX[kQualityTaps];
-        std::size_t plus[2][kQualityTaps];
-        std::size_t minus[2][kQualityTaps];
-        float w[3][kQualityTaps];
+        QualityTaps taps;
         for (int axis = 0; axis < 3; ++axis) {
             const float q = fs * step[0][axis] + fj * step[1][axis];
             const float below = std::floor(q);
             const int first = static_cast<int>(below) - kTapsBelow;
-            m_weights.Get(q - below, w[axis]);
+            m_weights.Get(q - below, taps.w[axis]);
             // One remainder per axis; the taps after the first step on and wrap at m.
             int cell = Wrap(first, m);
             for (int k = 0; k < kQualityTaps; ++k) {
@@ -211,41 +218,59 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
                     cell = 0;
                 }
                 if (axis == 0) {
-                    mirroredX[k] = cell > m / 2;
-                    cellX[k] = static_cast<std::size_t>(mirroredX[k] ? m - cell : cell);
+                    taps.mirroredX[k] = cell > m / 2;
+                    taps.cellX[k] = static_cast<std::size_t>(taps.mirroredX[k] ? m - cell : cell);
                 } else {
                     const std::size_t stride = axis == 1 ? rowLength : planeStride;
-                    plus[axis - 1][k] = static_cast<std::size_t>(cell) * stride;
-                    minus[axis - 1][k] =
+                    taps.plus[axis - 1][k] = static_cast<std::size_t>(cell) * stride;
+                    taps.minus[axis - 1][k] =
                         static_cast<std::size_t>(cell == 0 ? 0 : m - cell) * stride;
                 }
             }
         }
-        // Along x first, then weighted by y and z. Away from x frequency 0 no tap is
-        // mirrored, and the x taps are four neighbouring cells.
-        bool anyMirrored = false;
-        for (const bool mirrored : mirroredX) {
-            anyMirrored = anyMirrored || mirrored;
+        taps.anyMirrored = false;
+        for (const bool mirrored : taps.mirroredX) {
+            taps.anyMirrored = taps.anyMirrored || mirrored;
         }
+        return taps;
+    };
+    // Asks memory for the rows of x taps ahead of sum (the usual case of no mirrored tap).
+    auto prefetch = [&](const QualityTaps& taps) {
+        if (taps.anyMirrored) {
+            return;
+        }
+        for (int c = 0; c < kQualityTaps; ++c) {
+            for (int b = 0; b < kQualityTaps; ++b) {
+                const Complex* row = cube + taps.plus[1][c] + taps.plus[0][b] + taps.cellX[0];
+                __builtin_prefetch(row);
+            }
+        }
+    };
+    // The spectrum at the taps: along x first, then weighted by y and z. Away from x
+    // frequency 0 no tap is mirrored, and the x taps are four neighbouring cells.
+    auto sum = [&](const QualityTaps& taps) {
+        const auto& w = taps.w;
         float re = 0.0f;
         float im = 0.0f;
         for (int c = 0; c < kQualityTaps; ++c) {
             for (int b = 0; b < kQualityTaps; ++b) {
                 float rowRe = 0.0f;
                 float rowIm = 0.0f;
-                if (!anyMirrored) {
-                    const Complex* row = cube + plus[1][c] + plus[0][b] + cellX[0];
+                if (!taps.anyMirrored) {
+                    const Complex* row = cube + taps.plus[1][c] + taps.plus[0][b] + taps.cellX[0];
                     for (int a = 0; a < kQualityTaps; ++a) {
                         rowRe += w[0][a] * row[a].re;
                         rowIm += w[0][a] * row[a].im;
                     }
                 } else {
-                    const Complex* direct = cube + plus[1][c] + plus[0][b];
-                    const Complex* mirror = cube + minus[1][c] + minus[0][b];
+                    const Complex* direct = cube + taps.plus[1][c] + taps.plus[0][b];
+                    const Complex* mirror = cube + taps.minus[1][c] + taps.minus[0][b];
                     for (int a = 0; a < kQualityTaps; ++a) {
-                        const Complex& value = mirroredX[a] ? mirror[cellX[a]] : direct[cellX[a]];
+                        const bool mirrored = taps.mirroredX[a];
+                        const Complex& value =
+                            mirrored ? mirror[taps.cellX[a]] : direct[taps.cellX[a]];
                         rowRe += w[0][a] * value.re;
-                        rowIm += w[0][a] * (mirroredX[a] ? -value.im : value.im);
+                        rowIm += w[0][a] * (mirrored ? -value.im : value.im);
                     }
                 }
                 const float wzy = w[2][c] * w[1][b];
@@ -255,6 +280,7 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
         }
         return std::complex<float>(re, im);
     };
+    auto interpolate = [&](int s, int r) { return sum(locate(s, r)); };
     // The real image is the transform of the slice made Hermitian, sample (s, r) being
     // the mean of itself and the conjugate of (-s, -r), as the real part of a full
     // complex slice with s, r in -width/2 .. width/2-1 has it. In the half kept that
@@ -262,17 +288,19 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
     // +width/2 are one frequency: the row s = -width/2, the column r = width/2 (standing
     // for -width/2) and their corner.
     const int nyquist = width % 2 == 0 ? width / 2 : width;
-    auto sample = [&](int i, int j) {
-        const int s = i < (width + 1) / 2 ? i : i - width;
+    auto sliceIndex = [&](int i) { return i < (width + 1) / 2 ? i : i - width; };
+    // Element (i, j), whose own taps (frequency (s, j)) are `taps`.
+    auto sample = [&](int i, int j, const QualityTaps& taps) {
+        const int s = sliceIndex(i);
         std::complex<float> value;
         if (i == nyquist && j == nyquist) {
             value = 0.5f * (interpolate(s, -j) + interpolate(-s, j));
         } else if (i == nyquist) {
-            value = 0.5f * (interpolate(s, j) + interpolate(-s, j));
+            value = 0.5f * (sum(taps) + interpolate(-s, j));
         } else if (j == nyquist) {
-            value = 0.5f * (interpolate(s, j) + interpolate(s, -j));
+            value = 0.5f * (sum(taps) + interpolate(s, -j));
         } else {
-            value = interpolate(s, j);
+            value = sum(taps);
         }
         const float factor = ((i + j) & 1) != 0 ? -gain : gain;
         half[static_cast<std::size_t>(i) * rowStride + static_cast<std::size_t>(j)] =
@@ -289,9 +317,24 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
             const int j0 = static_cast<int>(item) / tilesAcross * kSampleTile;
             const int i1 = std::min(width, i0 + kSampleTile);
             const int j1 = std::min(rows, j0 + kSampleTile);
-            for (int i = i0; i < i1; ++i) {
+            // The taps of the tile's next line of i are located and asked for while
+            // the current line is summed.
+            QualityTaps lines[2][kSampleTile];
+            auto request = [&](int i) {
+                QualityTaps* line = lines[(i - i0) & 1];
                 for (int j = j0; j < j1; ++j) {
-                    sample(i, j);
+                    line[j - j0] = locate(sliceIndex(i), j);
+                    prefetch(line[j - j0]);
+                }
+            };
+            request(i0);
+            for (int i = i0; i < i1; ++i) {
+                if (i + 1 < i1) {
+                    request(i + 1);
+                }
+                const QualityTaps* line = lines[(i - i0) & 1];
+                for (int j = j0; j < j1; ++j) {
+                    sample(i, j, line[j - j0]);
                 }
                 if (j1 == rows) {
                     for (std::size_t j = static_cast<std::size_t>(rows); j < rowStride; ++j) {

@@ -172,6 +172,12 @@ public:
     std::pair<float, float> RealRange() const noexcept;
     // Forms m_image from the last slice with the contrast in force.
     void FormImage();
+    // The image's grey values, one byte per pixel, and the slice's real parts, top row
+    // first as files show them (the renderer's row 0 is drawn lowest), copied over the
+    // worker pool; a null pointer skips that copy. Each needs room for m_imageWidth *
+    // m_imageHeight values; the same as GreyRowsTopFirst and RealPartsTopFirst
+    // (ImageRows.h). Does nothing with no volume.
+    void CopyImageTopFirst(std::uint8_t* grey, float* real);
 
     // True when a complete volume is loaded and RenderSlice can form an image.
     bool HasVolume() const noexcept;

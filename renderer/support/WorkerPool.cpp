@@ -1,8 +1,12 @@
-// Workers keep looking for the next job for a while after one before they sleep: a
-// render is a few jobs in quick succession, renders follow each other a few
-// milliseconds apart while the user turns the view, and waking a sleeping thread costs
-// more than the short jobs themselves.
-// The thread that submits a job works on it and then spins until every item is done.
+// Idle threads sleep. After a job, a worker (and the thread that submitted it, while it
+// waits for the last items) spins with pause instructions for a short while only: the
+// jobs of one render follow each other within microseconds, and those find it awake.
+// Past that it sleeps on a condition variable until the next job (or the job's end)
+// wakes it, so a pool between renders, or one waiting on a long item, costs neither
+// processor time nor system calls, which matters on a laptop or a shared machine. A
+// sleeper is woken only when one is known to sleep: the counts and flags that say so
+// are read and written in one total order with the job's own counters, so that either
+// the waker sees the sleeper or the sleeper sees the change before it sleeps.
 
 #include "renderer/support/WorkerPool.h"
 
@@ -17,13 +21,32 @@ namespace {
 // Small stacks: the workers run tight loops and FFTW codelets, and a process that
 // runs close to its address-space limit should not lose it to idle stacks.
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
-constexpr int kSpinRounds = 8000;
-constexpr std::chrono::milliseconds kStayAwake{20};
+// How long a thread spins before it sleeps: longer than the gaps between the jobs of
+// one render, far shorter than the gap between two renders.
+constexpr std::chrono::microseconds kSpinTime{20};
+// Pauses between looks at the clock while spinning.
+constexpr int kPausesPerLook = 32;
 
 void CpuRelax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Spins until done() or kSpinTime has passed; returns done().
+template <typename Done> bool SpinFor(Done&& done) {
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (;;) {
+        for (int pause = 0; pause < kPausesPerLook; ++pause) {
+            if (done()) {
+                return true;
+            }
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return done();
+        }
+    }
 }
 
 int CoresAvailable() noexcept {
@@ -73,16 +96,21 @@ void WorkerPool::Run(std::size_t count, TaskFunction function, void* context) {
 
     WorkOn(job, 0);
 
-    for (int round = 0; job.done.load(std::memory_order_acquire) < count; ++round) {
-        if (round < kSpinRounds) {
+    auto finished = [&] { return job.done.load(std::memory_order_seq_cst) >= count; };
+    if (!SpinFor(finished)) {
+        std::unique_lock lock(m_mutex);
+        job.ownerAsleep.store(true, std::memory_order_seq_cst);
+        m_finished.wait(lock, finished);
+    }
+    m_job.store(nullptr, std::memory_order_seq_cst);
+    // A worker leaves the job right after its last item; one that was descheduled on
+    // the way out is given the core.
+    for (int round = 0; m_entered.load(std::memory_order_seq_cst) != 0; ++round) {
+        if (round < kPausesPerLook) {
             CpuRelax();
         } else {
             sched_yield();
         }
-    }
-    m_job.store(nullptr, std::memory_order_seq_cst);
-    while (m_entered.load(std::memory_order_seq_cst) != 0) {
-        CpuRelax();
     }
 }
 
@@ -96,8 +124,13 @@ void WorkerPool::WorkOn(Job& job, int worker) noexcept {
         job.function(job.context, item, worker);
         ++finished;
     }
-    if (finished > 0) {
-        job.done.fetch_add(finished, std::memory_order_release);
+    if (finished == 0) {
+        return;
+    }
+    const std::size_t done = job.done.fetch_add(finished, std::memory_order_seq_cst) + finished;
+    if (done == job.count && job.ownerAsleep.load(std::memory_order_seq_cst)) {
+        std::lock_guard lock(m_mutex);
+        m_finished.notify_all();
     }
 }
 
@@ -165,22 +198,8 @@ void WorkerPool::WorkerLoop(int worker) {
         }
         m_entered.fetch_sub(1, std::memory_order_seq_cst);
 
-        bool changed = false;
-        for (int round = 0; round < kSpinRounds && !changed; ++round) {
-            changed = m_generation.load(std::memory_order_acquire) != seen;
-            if (!changed) {
-                CpuRelax();
-            }
-        }
-        // A turning view renders at every mouse move, a few milliseconds apart, and a
-        // sleeping thread takes longer to wake than the render's jobs take to run. So
-        // keep looking for a while longer, giving the core to anything else that wants
-        // it at every look.
-        const auto awakeUntil = std::chrono::steady_clock::now() + kStayAwake;
-        while (!changed && std::chrono::steady_clock::now() < awakeUntil) {
-            sched_yield();
-            changed = m_generation.load(std::memory_order_acquire) != seen;
-        }
+        const bool changed =
+            SpinFor([&] { return m_generation.load(std::memory_order_acquire) != seen; });
         if (!changed) {
             std::unique_lock lock(m_mutex);
             m_sleepers.fetch_add(1, std::memory_order_seq_cst);

@@ -46,6 +46,8 @@ private:
         std::size_t count;
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> done{0};
+        // Set by the owner before it sleeps until the last item is done.
+        std::atomic<bool> ownerAsleep{false};
     };
 
     struct Slot {
@@ -57,7 +59,7 @@ private:
     void StartWorkers();
     void StopWorkers() noexcept;
     void WorkerLoop(int worker);
-    static void WorkOn(Job& job, int worker) noexcept;
+    void WorkOn(Job& job, int worker) noexcept;
     static void* ThreadEntry(void* argument);
 
     int m_wanted = 1;
@@ -68,6 +70,8 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Wakes the owner of a job whose last item is done.
+    std::condition_variable m_finished;
     // Bumped for every job (and for the stop request) so waiting workers look again.
     std::atomic<unsigned> m_generation{0};
     std::atomic<int> m_sleepers{0};

@@ -11,12 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -384,6 +386,58 @@ TEST(OutputSetTest, AnUncommittedSetLeavesNothing) {
         outputs.Add(dir / "b", BytesOf("2"));
     }
     EXPECT_EQ(SnapshotFolder(dir.path()), before);
+}
+
+// Outputs written ahead of Commit, from threads of their own, stay temporaries: no
+// target changes before Commit, and Commit writes each of them no second time.
+TEST(OutputSetTest, OutputsWrittenAheadAppearOnlyAtCommit) {
+    TempDir dir;
+    WriteText(dir / "a.png", "old");
+    std::atomic<int> writes{0};
+    OutputSet outputs;
+    const std::size_t first = outputs.Add(dir / "a.png", [&writes](int fd) {
+        ++writes;
+        WriteAll(fd, BytesOf("new a"));
+    });
+    const std::size_t second = outputs.Add(dir / "b.png", [&writes](int fd) {
+        ++writes;
+        WriteAll(fd, BytesOf("new b"));
+    });
+    std::thread other([&] { outputs.WriteNow(second); });
+    outputs.WriteNow(first);
+    other.join();
+    EXPECT_EQ(ReadText(dir / "a.png"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.png"));
+    outputs.Commit();
+    EXPECT_EQ(writes.load(), 2);
+    EXPECT_EQ(ReadText(dir / "a.png"), "new a");
+    EXPECT_EQ(ReadText(dir / "b.png"), "new b");
+    EXPECT_EQ(SnapshotFolder(dir.path()).size(), 2u) << "only the two outputs";
+}
+
+// An output that fails ahead of Commit names its file, and the set, given up, leaves
+// every file as it was, the temporaries already complete included.
+TEST(OutputSetTest, AFailureAheadOfCommitLeavesEveryFileAsItWas) {
+    TempDir dir;
+    WriteText(dir / "a.png", "old");
+    const FolderSnapshot before = SnapshotFolder(dir.path());
+    std::string message;
+    {
+        OutputSet outputs;
+        const std::size_t good = outputs.Add(dir / "a.png", BytesOf("new"));
+        const std::size_t bad = outputs.Add(
+            dir / "b.png", [](int) { throw std::system_error(ENOSPC, std::generic_category()); });
+        outputs.WriteNow(good);
+        try {
+            outputs.WriteNow(bad);
+        } catch (const OutputError& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_EQ(message,
+              "\"" + (dir / "b.png").string() + "\" cannot be written: No space left on device");
+    const FolderSnapshot after = SnapshotFolder(dir.path());
+    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
 }
 
 } // namespace

@@ -103,4 +103,20 @@ TEST(WorkerPool, IdleWorkersGoToSleep) {
     EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
 }
 
+// While one item takes long, neither the submitting thread nor the workers that have
+// run out of items may spin (or yield in a loop) until it is done.
+TEST(WorkerPool, WaitingForALongItemCostsNoProcessorTime) {
+    WorkerPool pool;
+    pool.SetThreadCount(4);
+    pool.ForEach(64, [](std::size_t, int) {});
+    const double before = ProcessCpuSeconds();
+    pool.ForEach(4, [](std::size_t item, int) {
+        if (item == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    // Four threads kept busy would use about 1.6 s of processor time here.
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+}
+
 } // namespace
