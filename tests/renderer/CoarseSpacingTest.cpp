@@ -181,7 +181,7 @@ std::vector<double> BandLimitedSlab(const Vec3& u, const Vec3& v) {
         }
     }
     const double dir[2][3] = {{u.x, u.y, u.z}, {v.x, v.y, v.z}};
-    auto signedIndex = [n](int index) { return index < n / 2 ? index : index - n; };
+    auto signedIndex = [](int index) { return index < kSlabEdge / 2 ? index : index - kSlabEdge; };
     std::vector<C> slice(static_cast<std::size_t>(n) * n);
     std::vector<C> e[3];
     for (int a = 0; a < n; ++a) {
