@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace {
@@ -75,8 +76,24 @@ void WorkerPool::SetThreadCount(int count) {
     m_wanted = wanted;
 }
 
-void WorkerPool::Run(std::size_t count, TaskFunction function, void* context) {
+void WorkerPool::Run(std::size_t count, TaskFunction function, void* context, Alongside alongside) {
+    // Whatever the caller's own work throws comes back once the job is complete: the
+    // workers use the job, which lives in this frame, until then.
+    std::exception_ptr failure;
+    auto runAlongside = [&] {
+        if (alongside.function != nullptr) {
+            try {
+                alongside.function(alongside.context);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    };
     if (count == 0) {
+        runAlongside();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return;
     }
     if (!m_started && m_wanted > 1 && count > 1) {
@@ -84,7 +101,11 @@ void WorkerPool::Run(std::size_t count, TaskFunction function, void* context) {
     }
     Job job{function, context, count};
     if (m_threads.empty() || count == 1) {
+        runAlongside();
         WorkOn(job, 0);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return;
     }
     m_job.store(&job, std::memory_order_seq_cst);
@@ -94,6 +115,7 @@ void WorkerPool::Run(std::size_t count, TaskFunction function, void* context) {
         m_wake.notify_all();
     }
 
+    runAlongside();
     WorkOn(job, 0);
 
     auto finished = [&] { return job.done.load(std::memory_order_seq_cst) >= count; };
@@ -111,6 +133,9 @@ void WorkerPool::Run(std::size_t count, TaskFunction function, void* context) {
         } else {
             sched_yield();
         }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 #include <pthread.h>
+#include <type_traits>
 #include <vector>
 
 // A fixed set of worker threads that share out the items of one job at a time; the
@@ -33,11 +34,31 @@ public:
         auto trampoline = [](void* context, std::size_t item, int worker) {
             (*static_cast<Task*>(context))(item, worker);
         };
-        Run(count, trampoline, &task);
+        Run(count, trampoline, &task, Alongside{});
+    }
+
+    // ForEach, with the calling thread running alongside() first, while the other
+    // threads start on the items, and only then working on the items too. Returns when
+    // both are done; what alongside() throws is rethrown then (the items all run even
+    // so). With one thread, alongside() runs before all of the items. Not reentrant.
+    template <typename Task, typename Work>
+    void ForEachAlongside(std::size_t count, Task&& task, Work&& alongside) {
+        auto trampoline = [](void* context, std::size_t item, int worker) {
+            (*static_cast<std::remove_reference_t<Task>*>(context))(item, worker);
+        };
+        auto work = [](void* context) {
+            (*static_cast<std::remove_reference_t<Work>*>(context))();
+        };
+        Run(count, trampoline, &task, Alongside{work, &alongside});
     }
 
 private:
     using TaskFunction = void (*)(void* context, std::size_t item, int worker);
+    // The calling thread's own work during a job, if any.
+    struct Alongside {
+        void (*function)(void* context) = nullptr;
+        void* context = nullptr;
+    };
 
     // One job, on the stack of the thread that runs it.
     struct Job {
@@ -55,7 +76,7 @@ private:
         int worker;
     };
 
-    void Run(std::size_t count, TaskFunction function, void* context);
+    void Run(std::size_t count, TaskFunction function, void* context, Alongside alongside);
     void StartWorkers();
     void StopWorkers() noexcept;
     void WorkerLoop(int worker);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,38 @@ TEST(WorkerPool, WaitingForALongItemCostsNoProcessorTime) {
     });
     // Four threads kept busy would use about 1.6 s of processor time here.
     EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+}
+
+// The caller's own work runs on the calling thread while the workers start on the
+// items (a load reads the next chunk while the last one is placed), and a failure in it
+// comes back only once every item has run.
+TEST(WorkerPool, WorkAlongsideOverlapsTheItemsAndItsFailureWaitsForThem) {
+    WorkerPool pool;
+    pool.SetThreadCount(3);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> started{0};
+    std::atomic<bool> sawAnItemStart{false};
+    std::atomic<bool> onCaller{false};
+    auto items = [&](std::size_t, int) {
+        ++started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    pool.ForEachAlongside(64, items, [&] {
+        onCaller = std::this_thread::get_id() == caller;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        sawAnItemStart = started.load() > 0;
+    });
+    EXPECT_TRUE(onCaller.load());
+    EXPECT_TRUE(sawAnItemStart.load()) << "no item started while the caller's work ran";
+    EXPECT_EQ(started.load(), 64);
+
+    started = 0;
+    EXPECT_THROW(pool.ForEachAlongside(64, items, [] { throw std::runtime_error("read failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(started.load(), 64);
 }
 
 } // namespace
