@@ -9,17 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 
 struct OutputSet::Input {
     std::filesystem::path given;
@@ -33,9 +28,6 @@ struct OutputSet::Output {
 };
 
 namespace {
-
-// Threads that write the temporaries, the calling one included.
-constexpr std::size_t kWriterThreads = 8;
 
 [[noreturn]] void Fail(const OutputTarget& target, const std::string& why) {
     throw OutputError(Quoted(target.given) + " cannot be written: " + why);
@@ -195,48 +187,13 @@ void OutputSet::Commit() {
     }
 }
 
-// Each temporary is written and flushed to the disk on one of a few threads: a disk
-// flushes several files in about the time of one, and the caller's thread need not
-// wait for each in turn. Nothing is renamed before all are complete.
+// On the calling thread, so that a signal it raises while writing finds every
+// temporary of the set either made and recorded or not made at all.
 void OutputSet::WriteTemporaries() {
-    std::vector<Output*> pending;
     for (const auto& output : m_outputs) {
         if (!output->target.inPlace && !output->temporary) {
-            pending.push_back(output.get());
+            WriteToTemporary(output->writer, output->target, output->temporary);
         }
-    }
-    std::atomic<std::size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    auto work = [&] {
-        for (std::size_t k = next.fetch_add(1); k < pending.size(); k = next.fetch_add(1)) {
-            Output& output = *pending[k];
-            try {
-                WriteToTemporary(output.writer, output.target, output.temporary);
-            } catch (...) {
-                const std::lock_guard lock(failureMutex);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-                next.store(pending.size()); // the rest are not started
-            }
-        }
-    };
-    const std::size_t helpers = std::min(kWriterThreads - 1, pending.size() / 2);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads: the calling thread writes the rest
-        }
-    }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
     }
 }
 
