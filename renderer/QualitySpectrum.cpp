@@ -13,9 +13,13 @@
 // cell and the three beside it (indices modulo m), weights from the kernel table; the
 // taps whose x frequency falls in the half not kept read the conjugate of the mirror
 // cell. Each sample is a fixed sum, so the slice does not depend on the thread count.
+// Where the steps are scaled by a coarse voxel spacing, the slice reaches past that
+// axis's Nyquist limit; the taps there would wrap around the m-cube onto the band's
+// other side, and such samples are 0 instead, as in the fast sampler.
 
 #include "renderer/QualitySpectrum.h"
 
+#include "renderer/BandLimit.h"
 #include "renderer/support/HugePages.h"
 #include "renderer/support/StreamingStore.h"
 #include "renderer/CubeEdge.h"
@@ -188,8 +192,8 @@ Complex QualitySpectrum::At(int kx, int ky, int kz) const noexcept {
 }
 
 void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, float gain,
-                                      Complex* half, std::size_t rowStride,
-                                      WorkerPool& pool) const {
+                                      Complex* half, std::size_t rowStride, WorkerPool& pool,
+                                      bool bandLimited) const {
     const int m = m_m;
     const std::size_t rowLength = RowLength();
     const std::size_t planeStride = m_planeStride;
@@ -200,6 +204,7 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
         {v.x * toGrid, v.y * toGrid, v.z * toGrid},
     };
     const int rows = width / 2 + 1;
+    const float zeroFrequency = 0.5f * static_cast<float>(m);
 
     // Where the taps of slice frequency (s, r) lie and what they weigh.
     auto locate = [&](int s, int r) {
@@ -211,6 +216,9 @@ void QualitySpectrum::SampleHalfSlice(const Vec3& u, const Vec3& v, int width, f
             const float below = std::floor(q);
             const int first = static_cast<int>(below) - kTapsBelow;
             m_weights.Get(q - below, taps.w[axis]);
+            if (bandLimited && !WithinBand(q + zeroFrequency, m)) {
+                std::fill(std::begin(taps.w[axis]), std::end(taps.w[axis]), 0.0f);
+            }
             // One remainder per axis; the taps after the first step on and wrap at m.
             int cell = Wrap(first, m);
             for (int k = 0; k < kQualityTaps; ++k) {

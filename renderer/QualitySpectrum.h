@@ -51,9 +51,11 @@ public:
     // the image's centre to the middle), stored at half[i * rowStride + j]; the rest of
     // each row, up to rowStride, is set to 0. u and v are steps in the fast cube's index
     // per pixel: unit vectors for cubic voxels, longer or shorter along an axis whose
-    // spacing differs from the pixel size. Requires a loaded spectrum.
+    // spacing differs from the pixel size. With `bandLimited` (steps scaled by a spacing),
+    // a sample that lies beyond some axis's Nyquist limit is 0 instead of the wrapped
+    // spectrum (see BandLimit.h). Requires a loaded spectrum.
     void SampleHalfSlice(const Vec3& u, const Vec3& v, int width, float gain, Complex* half,
-                         std::size_t rowStride, WorkerPool& pool) const;
+                         std::size_t rowStride, WorkerPool& pool, bool bandLimited = false) const;
 
 private:
     std::size_t RowLength() const noexcept { return static_cast<std::size_t>(m_m) / 2 + 1; }

@@ -103,7 +103,7 @@ void CSpectrumRenderer::SampleView(const Vec3& u, const Vec3& v) {
     const float gain = fieldRatio * fieldRatio;
     if (m_renderMode == RenderMode::Quality) {
         m_qualitySpectrum.SampleHalfSlice(stepU, stepV, m_imageWidth, gain, m_halfSlice.Half(),
-                                          m_halfSlice.RowStride(), m_pool);
+                                          m_halfSlice.RowStride(), m_pool, m_geometry.IsScaled());
     } else if (m_imageWidth == m_nx) {
         SampleSlice(stepU, stepV, m_geometry.IsScaled(), 1.0f);
     } else {

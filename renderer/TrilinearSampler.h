@@ -11,6 +11,7 @@
 // volume does not hold, and gets weight 0 instead of wrapping around onto the
 // opposite side of the spectrum.
 
+#include "renderer/BandLimit.h"
 #include "renderer/Complex.h"
 #include "util/Vec3.h"
 
@@ -95,7 +96,7 @@ template <bool kMaskWrap, bool kBandLimited> struct TrilinearSamplerOf : Sampler
             float position = p[axis];
             bool outside = false;
             if constexpr (kBandLimited) {
-                outside = !(position >= 0.0f && position <= static_cast<float>(extents[axis]));
+                outside = !WithinBand(position, extents[axis]);
                 position = outside ? 0.0f : position;
             }
             const int t = static_cast<int>(position);
