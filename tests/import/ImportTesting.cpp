@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 std::string RunPython(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{ORVANE_TEST_PYTHON};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -19,6 +22,13 @@ std::string TestScript(const char* name) {
 const std::filesystem::path& TestVolumes() {
     static const std::filesystem::path folder = ORVANE_IMPORT_TEST_VOLUMES;
     return folder;
+}
+
+std::string TestNameOf(std::string fileName) {
+    std::replace_if(
+        fileName.begin(), fileName.end(),
+        [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    return fileName;
 }
 
 std::vector<float> ReadAllVoxels(CubeSource& source) {

@@ -20,5 +20,8 @@ std::string RunPython(const std::vector<std::string>& arguments);
 // The path of one of the test scripts beside this file.
 std::string TestScript(const char* name);
 
+// A file name as a test's name: every character but ASCII letters and digits becomes '_'.
+std::string TestNameOf(std::string fileName);
+
 // Every voxel of `source`, slice after slice, x fastest.
 std::vector<float> ReadAllVoxels(CubeSource& source);

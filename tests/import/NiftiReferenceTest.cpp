@@ -121,14 +121,7 @@ TEST_P(NiftiReferenceTest, AgreesWithNibabel) {
 
 INSTANTIATE_TEST_SUITE_P(Files, NiftiReferenceTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NiftiCase>& param) {
-                             std::string name = param.param.name;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char ch) {
-                                     return !std::isalnum(static_cast<unsigned char>(ch));
-                                 },
-                                 '_');
-                             return name;
+                             return TestNameOf(param.param.name);
                          });
 
 // nibabel ships header-only copies of these pairs: the missing data file is named.
