@@ -7,6 +7,7 @@
 // Own option: -max_voxels=V (default 65536) skips sources that announce more voxels,
 // so that a tiny gzip member announcing a huge volume does not spend the run on zeros.
 
+#include "fuzz/FuzzSetUp.h"
 #include "import/OpenVolumeSource.h"
 #include "renderer/VolumeLoadError.h"
 
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,28 +37,12 @@ const char* const kNames[] = {"volume.nii",  "volume.nii.gz", "volume.hdr", "vol
     std::abort();
 }
 
-void TakeOwnFlags(int* argc, char*** argv) {
-    constexpr std::string_view kMaxVoxels = "-max_voxels=";
-    int kept = 0;
-    for (int i = 0; i < *argc; ++i) {
-        const std::string_view arg = (*argv)[i];
-        if (arg.substr(0, kMaxVoxels.size()) == kMaxVoxels) {
-            g_maxVoxels = std::atoll((*argv)[i] + kMaxVoxels.size());
-            continue;
-        }
-        (*argv)[kept++] = (*argv)[i];
-    }
-    *argc = kept;
-    (*argv)[kept] = nullptr;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    TakeOwnFlags(argc, argv);
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/orvane-fuzz-import-XXXXXX";
+    TakeOwnFlag(argc, argv,
+                "-max_voxels=", [](const char* value) { g_maxVoxels = std::atoll(value); });
+    std::string pattern = TemporaryPattern("orvane-fuzz-import");
     if (::mkdtemp(pattern.data()) == nullptr) {
         Fail("cannot make the temporary folder");
     }
