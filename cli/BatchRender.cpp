@@ -165,30 +165,20 @@ void WriteToStandardOutput(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
-} // namespace
-
-void RenderBatch(const RenderOptions& options, std::ostream& json) {
-    // The volume's header first: a file that is no volume is the first thing to say.
-    const std::unique_ptr<CubeSource> volume = OpenVolumeSource(options.volume);
-    std::vector<ViewPair> lines;
-    if (options.viewsFile) {
-        lines = ReadViewsFile(*options.viewsFile, options.angles ? "yaw,pitch" : "DX,DY");
-    }
-    const std::vector<FrameView> views = PlanFrameViews(options, lines);
-    const int frames = static_cast<int>(views.size());
+// Refuses a run that would write more files than one run may.
+void CheckFileCount(const RenderOptions& options, int frames) {
     const int filesPerFrame = options.rawOut ? 2 : 1;
     if (frames * filesPerFrame > kMaxOutputFiles) {
         throw std::runtime_error(std::to_string(frames) + " views with --raw make " +
                                  std::to_string(frames * filesPerFrame) + " files, more than the " +
                                  std::to_string(kMaxOutputFiles) + " one run writes");
     }
+}
 
-    // The outputs are checked against each other and the inputs before anything is
-    // rendered; each is filled by its encoder and all are put in place together.
-    const std::optional<ImageFormat> imageFormat = OutputFormatOf(options.output);
-    std::vector<PlannedOutput> outputs =
-        PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
-    OutputSet files;
+// The inputs and every output but standard output, so that the set checks them against
+// each other before anything is rendered; each output's writer hands over its bytes.
+void RegisterFiles(OutputSet& files, const RenderOptions& options,
+                   std::vector<PlannedOutput>& outputs) {
     files.AddInput(options.volume);
     if (options.viewsFile && *options.viewsFile != "-") {
         files.AddInput(*options.viewsFile);
@@ -201,13 +191,11 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
             });
         }
     }
-    // After the collisions: "-o IN.dat" is first of all the volume itself.
-    if (!imageFormat) {
-        throw UsageError("-o needs a name ending in .png, .tif, .tiff or .f32, not \"" +
-                         options.output + "\"");
-    }
+}
 
-    ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());
+// The renderer with the run's settings, `volume` loaded into it.
+CSpectrumRenderer& LoadRenderer(const RenderOptions& options, CubeSource& volume,
+                                ProgressLine& progress) {
     CSpectrumRenderer& renderer = g_renderer;
     renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
@@ -218,12 +206,13 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     renderer.SetFullResolution(options.fullResolution);
     progress.StartTicker("orvane-render: loading " +
                          std::filesystem::path(options.volume).filename().string());
-    renderer.OpenVolume(*volume);
+    renderer.OpenVolume(volume);
     progress.StopTicker();
     progress.Clear();
+    return renderer;
+}
 
-    const bool exposureChosen = g_exposureShift != 0;
-    const std::int32_t chosenExposure = g_exposureShift;
+void ApplyContrastOptions(CSpectrumRenderer& renderer, const RenderOptions& options) {
     renderer.SetInvert(options.invert);
     if (options.window) {
         renderer.SetDisplayWindow(*options.window);
@@ -231,6 +220,18 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     if (options.exposureStep != 0) {
         renderer.StepExposure(options.exposureStep);
     }
+}
+
+// Renders every frame in turn and hands its outputs to the encoders, which fill them
+// while the next frame renders; returns what each frame was rendered with.
+std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderOptions& options,
+                                      const std::vector<FrameView>& views,
+                                      std::vector<PlannedOutput>& outputs, ProgressLine& progress) {
+    // Whether the load's first image chose the exposure (it was bright enough) or every
+    // frame chooses it again (RenderFrame).
+    const bool exposureChosen = g_exposureShift != 0;
+    const std::int32_t chosenExposure = g_exposureShift;
+    ApplyContrastOptions(renderer, options);
     const bool needsGrey = std::any_of(outputs.begin(), outputs.end(), [](const PlannedOutput& o) {
         return o.format == ImageFormat::GreyPng;
     });
@@ -238,43 +239,47 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
         return o.format != ImageFormat::GreyPng;
     });
     const std::string source = std::filesystem::path(options.volume).filename().string();
+    const int frames = static_cast<int>(views.size());
 
     std::vector<FrameRecord> records(views.size());
-    {
-        const int encoders = EncoderThreads();
-        BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
-        auto nextOutput = outputs.begin();
-        for (int frame = 0; frame < frames; ++frame) {
-            const FrameView& view = views[static_cast<std::size_t>(frame)];
-            FrameRecord& record = records[static_cast<std::size_t>(frame)];
-            const auto start = std::chrono::steady_clock::now();
-            RenderFrame(renderer, view, exposureChosen);
-            if (frame == 0 && options.autoContrast) {
-                renderer.AutoContrast(); // one window for every frame, from the first
-            }
-            record.renderMilliseconds = MillisecondsSince(start);
-            record.contrast = renderer.Contrast();
-            record.chosenExposureShift = exposureChosen ? chosenExposure : g_exposureShift;
-            record.exposureShift = record.chosenExposureShift + record.contrast.exposureSteps;
-            auto image =
-                std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
-            for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
-                PlannedOutput& output = *nextOutput;
-                encoding.Submit([&output, image, &source, &view, &record] {
-                    const auto encodeStart = std::chrono::steady_clock::now();
-                    try {
-                        output.bytes = Encode(output, *image, source, view, record);
-                    } catch (const std::runtime_error& error) {
-                        throw OutputError(Quoted(output.path) +
-                                          " cannot be written: " + error.what());
-                    }
-                    output.encodeMilliseconds = MillisecondsSince(encodeStart);
-                });
-            }
-            progress.Frames(frame + 1, frames);
+    const int encoders = EncoderThreads();
+    BackgroundJobs encoding(encoders, static_cast<std::size_t>(2 * encoders));
+    auto nextOutput = outputs.begin();
+    for (int frame = 0; frame < frames; ++frame) {
+        const FrameView& view = views[static_cast<std::size_t>(frame)];
+        FrameRecord& record = records[static_cast<std::size_t>(frame)];
+        const auto start = std::chrono::steady_clock::now();
+        RenderFrame(renderer, view, exposureChosen);
+        if (frame == 0 && options.autoContrast) {
+            renderer.AutoContrast(); // one window for every frame, from the first
         }
-        encoding.Wait();
+        record.renderMilliseconds = MillisecondsSince(start);
+        record.contrast = renderer.Contrast();
+        record.chosenExposureShift = exposureChosen ? chosenExposure : g_exposureShift;
+        record.exposureShift = record.chosenExposureShift + record.contrast.exposureSteps;
+        auto image =
+            std::make_shared<const FrameImage>(CopyFrameImage(renderer, needsGrey, needsReal));
+        for (; nextOutput != outputs.end() && nextOutput->frame == frame; ++nextOutput) {
+            PlannedOutput& output = *nextOutput;
+            encoding.Submit([&output, image, &source, &view, &record] {
+                const auto encodeStart = std::chrono::steady_clock::now();
+                try {
+                    output.bytes = Encode(output, *image, source, view, record);
+                } catch (const std::runtime_error& error) {
+                    throw OutputError(Quoted(output.path) + " cannot be written: " + error.what());
+                }
+                output.encodeMilliseconds = MillisecondsSince(encodeStart);
+            });
+        }
+        progress.Frames(frame + 1, frames);
     }
+    encoding.Wait();
+    return records;
+}
+
+// Puts every file in place at once, then writes what goes to standard output.
+void WriteFiles(OutputSet& files, const std::vector<PlannedOutput>& outputs,
+                ProgressLine& progress) {
     progress.Clear();
     progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
                          (outputs.size() == 1 ? " file" : " files"));
@@ -286,9 +291,10 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
             WriteToStandardOutput(output.bytes);
         }
     }
-    if (!options.json) {
-        return;
-    }
+}
+
+void WriteJsonLines(std::ostream& json, const std::vector<PlannedOutput>& outputs,
+                    const std::vector<FrameView>& views, const std::vector<FrameRecord>& records) {
     for (const PlannedOutput& output : outputs) {
         const FrameRecord& record = records[static_cast<std::size_t>(output.frame)];
         json << "{\"path\":" << JsonString(output.path.string()) << ",\"format\":\""
@@ -301,5 +307,41 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     json.flush();
     if (!json) {
         throw std::runtime_error("standard output cannot be written");
+    }
+}
+
+} // namespace
+
+void RenderBatch(const RenderOptions& options, std::ostream& json) {
+    // The volume's header first: a file that is no volume is the first thing to say.
+    const std::unique_ptr<CubeSource> volume = OpenVolumeSource(options.volume);
+    std::vector<ViewPair> lines;
+    if (options.viewsFile) {
+        lines = ReadViewsFile(*options.viewsFile, options.angles ? "yaw,pitch" : "DX,DY");
+    }
+    const std::vector<FrameView> views = PlanFrameViews(options, lines);
+    const int frames = static_cast<int>(views.size());
+    CheckFileCount(options, frames);
+
+    // The outputs are checked against each other and the inputs before anything is
+    // rendered; each is filled by its encoder and all are put in place together.
+    const std::optional<ImageFormat> imageFormat = OutputFormatOf(options.output);
+    std::vector<PlannedOutput> outputs =
+        PlanOutputs(options, frames, imageFormat.value_or(ImageFormat::GreyPng));
+    OutputSet files;
+    RegisterFiles(files, options, outputs);
+    // After the collisions: "-o IN.dat" is first of all the volume itself.
+    if (!imageFormat) {
+        throw UsageError("-o needs a name ending in .png, .tif, .tiff or .f32, not \"" +
+                         options.output + "\"");
+    }
+
+    ProgressLine progress(!options.quiet && ProgressLine::StandardErrorIsTerminal());
+    CSpectrumRenderer& renderer = LoadRenderer(options, *volume, progress);
+    const std::vector<FrameRecord> records =
+        RenderFrames(renderer, options, views, outputs, progress);
+    WriteFiles(files, outputs, progress);
+    if (options.json) {
+        WriteJsonLines(json, outputs, views, records);
     }
 }

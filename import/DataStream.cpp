@@ -2,6 +2,8 @@
 
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
+#include "util/DescriptorIo.h"
+#include "util/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,19 +21,18 @@
 
 namespace {
 
-// A read-only descriptor that is closed once.
+// A regular file open for reading.
 class FileHandle {
 public:
     explicit FileHandle(const std::filesystem::path& path) : m_path(path) {
         // O_NONBLOCK: a named pipe must not hang the open; regular files ignore it.
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0) {
+        m_fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!m_fd) {
             throw VolumeLoadError(path, QuotedFileName(path) +
                                             " cannot be opened: " + std::strerror(errno));
         }
         struct stat info {};
-        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(m_fd);
+        if (::fstat(m_fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             throw VolumeLoadError(path,
                                   QuotedFileName(path) + (S_ISDIR(info.st_mode)
                                                               ? " is a folder, not a volume file"
@@ -39,32 +40,17 @@ public:
         }
         m_size = static_cast<std::uint64_t>(info.st_size);
     }
-    ~FileHandle() { ::close(m_fd); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
 
     std::uint64_t Size() const noexcept { return m_size; }
 
     // Up to `bytes` bytes at `offset`; fewer only at the end of the file.
     std::size_t ReadAt(void* buffer, std::size_t bytes, std::uint64_t offset) {
-        auto* out = static_cast<unsigned char*>(buffer);
-        std::size_t done = 0;
-        while (done < bytes) {
-            const ssize_t got =
-                ::pread(m_fd, out + done, bytes - done, static_cast<off_t>(offset + done));
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw VolumeLoadError(m_path, QuotedFileName(m_path) +
-                                                  " cannot be read: " + std::strerror(errno));
-            }
-            if (got == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
+        const DescriptorTransfer read = ReadFullyAt(m_fd.get(), buffer, bytes, offset);
+        if (read.error != 0) {
+            throw VolumeLoadError(m_path, QuotedFileName(m_path) +
+                                              " cannot be read: " + std::strerror(read.error));
         }
-        return done;
+        return read.bytes;
     }
 
     [[noreturn]] void EndedEarly() const {
@@ -74,7 +60,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::uint64_t m_size = 0;
 };
 

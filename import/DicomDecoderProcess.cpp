@@ -14,16 +14,33 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 extern char** environ;
 
 namespace {
 
-// ORVANE_DICOM_DECODER names another decoder; otherwise the one built beside this
-// library.
+// ORVANE_DICOM_DECODER names another decoder. Otherwise an installed program runs the
+// one installed with it, found from its own folder (the install's layout, wherever its
+// prefix is), and a program that has none there, as in the build tree, the one built
+// beside this library.
 std::string DecoderPath() {
     const char* chosen = std::getenv("ORVANE_DICOM_DECODER");
-    return chosen != nullptr && *chosen != '\0' ? chosen : ORVANE_DICOM_DECODER_PATH;
+    if (chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (program.parent_path() / ORVANE_DICOM_DECODER_FROM_BINDIR).lexically_normal();
+        if (::access(installed.c_str(), X_OK) == 0) {
+            return installed.string();
+        }
+    }
+    return ORVANE_DICOM_DECODER_PATH;
 }
 
 // Owns the spawn's file actions.
@@ -50,31 +67,29 @@ bool DicomDecoderProcess::Start() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return false;
     }
+    UniqueFd ours(ends[0]);
+    UniqueFd theirs(ends[1]);
     const std::string decoder = DecoderPath();
     char* argv[] = {const_cast<char*>(decoder.c_str()), nullptr};
     FileActions actions;
     // Requests in, pixels out, and nothing of GDCM's on a terminal.
-    posix_spawn_file_actions_adddup2(actions.get(), ends[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, decoder.c_str(), actions.get(), nullptr, argv, environ);
-    ::close(ends[1]);
+    theirs.Close();
     if (spawned != 0) {
-        ::close(ends[0]);
         return false;
     }
-    m_socket = ends[0];
+    m_socket = std::move(ours);
     m_pid = child;
     return true;
 }
 
 void DicomDecoderProcess::Stop() noexcept {
-    if (m_socket >= 0) {
-        // The decoder ends when its requests do.
-        ::close(m_socket);
-        m_socket = -1;
-    }
+    // The decoder ends when its requests do.
+    m_socket.Close();
     if (m_pid > 0) {
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
@@ -85,20 +100,21 @@ void DicomDecoderProcess::Stop() noexcept {
 
 std::vector<std::byte> DicomDecoderProcess::Decode(const std::filesystem::path& file,
                                                    const DicomPixelLayout& layout) {
-    m_couldNotStart = m_socket < 0 && !Start();
+    m_couldNotStart = !m_socket && !Start();
     if (m_couldNotStart) {
         return {};
     }
     std::uint8_t decoded = 0;
     std::vector<std::byte> bytes(layout.Bytes());
-    if (!WriteDicomRequest(m_socket, file, layout) || !ReceiveDicomBytes(m_socket, &decoded, 1)) {
+    if (!WriteDicomRequest(m_socket.get(), file, layout) ||
+        !ReceiveDicomBytes(m_socket.get(), &decoded, 1)) {
         Stop(); // it died; the next request starts another
         return {};
     }
     if (decoded != 1) {
         return {};
     }
-    if (!ReceiveDicomBytes(m_socket, bytes.data(), bytes.size())) {
+    if (!ReceiveDicomBytes(m_socket.get(), bytes.data(), bytes.size())) {
         Stop();
         return {};
     }

@@ -2,51 +2,26 @@
 
 #include "import/DicomPixelDecode.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "util/DescriptorIo.h"
 
 namespace {
 
 // The longest path a request may carry.
 constexpr std::uint32_t kMostPathBytes = 1u << 16;
 
-// Moves `size` bytes through `io` (read, write or send, taking the place and the bytes
-// left), retrying after a signal; false at an error or the end of the stream.
-template <typename Byte, typename Io> bool MoveAll(Byte* bytes, std::size_t size, Io io) {
-    while (size > 0) {
-        const ssize_t n = io(bytes, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writing to a reader or decoder that has gone is an error, not a SIGPIPE.
 bool SendAll(int socket, const void* data, std::size_t size) {
-    return MoveAll(static_cast<const char*>(data), size,
-                   [socket](const char* at, std::size_t left) {
-                       return ::send(socket, at, left, MSG_NOSIGNAL);
-                   });
+    return SendFully(socket, data, size).bytes == size;
 }
 
 } // namespace
 
 bool ReceiveDicomBytes(int socket, void* data, std::size_t size) {
-    return MoveAll(static_cast<char*>(data), size,
-                   [socket](char* at, std::size_t left) { return ::read(socket, at, left); });
+    return ReadFully(socket, data, size).bytes == size;
 }
 
 bool WriteDicomBytes(int file, const void* data, std::size_t size) {
-    return MoveAll(static_cast<const char*>(data), size,
-                   [file](const char* at, std::size_t left) { return ::write(file, at, left); });
+    return WriteFully(file, data, size).bytes == size;
 }
 
 bool WriteDicomRequest(int socket, const std::filesystem::path& file,

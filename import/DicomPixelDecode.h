@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -70,7 +72,7 @@ private:
     bool Start();
     void Stop() noexcept;
 
-    int m_socket = -1;
+    UniqueFd m_socket;
     int m_pid = -1;
     bool m_couldNotStart = false;
 };

@@ -1,28 +1,26 @@
-// DICOM series through GDCM: a scanner reads the few attributes that place each image
-// of the folder (series, position, orientation, size, rescale) without its pixels; the
-// series is sorted along the normal of its image orientation, and the gaps between
-// neighbours must be equal. ReadSlice then decodes one image at a time and applies that
-// image's own rescale: GDCM parses the file and decodes its pixels (uncompressed, RLE
-// or the JPEG family), and only files, attributes and pixel data checked here first
-// reach it, because Debian's GDCM ends the program at an assertion on many malformed
-// ones. GDCM's own messages are switched off; ours name the file.
+// DICOM series through GDCM, in steps: find the folder and list the files GDCM may be
+// given; scan the few attributes that place each image (series, position, orientation,
+// size, rescale) without its pixels; choose the series (the file's own, or the folder's
+// largest); read and check each image's attributes against the series' orientation and
+// size; sort along the normal of the image orientation, where the gaps between
+// neighbours must be equal (SeriesSpacing); and describe the volume. The pixels are
+// decoded one image at a time later (DicomSlices). GDCM's own messages are switched
+// off; ours name the file.
 //
 // Orientation: the image orientation's row and column directions are the x and y axes,
 // their cross product (the direction of increasing position) the z axis, all in LPS.
 
 #include "import/DicomSeriesSource.h"
 
-#include "import/DicomPixelDecode.h"
 #include "import/DicomPreamble.h"
-#include "import/DicomRleCheck.h"
+#include "import/DicomSlices.h"
 #include "import/HeaderText.h"
+#include "import/SeriesSpacing.h"
 #include "import/VoxelType.h"
 #include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <gdcmDirectory.h>
-#include <gdcmReader.h>
-#include <gdcmSequenceOfFragments.h>
 #include <gdcmScanner.h>
 #include <gdcmTrace.h>
 
@@ -48,7 +46,23 @@ const gdcm::Tag kBitsAllocated(0x0028, 0x0100);
 const gdcm::Tag kPixelRepresentation(0x0028, 0x0103);
 const gdcm::Tag kBitsStored(0x0028, 0x0101);
 const gdcm::Tag kHighBit(0x0028, 0x0102);
-const gdcm::Tag kPixelData(0x7fe0, 0x0010);
+
+// Every attribute the steps below read; an attribute not scanned reads as missing.
+const gdcm::Tag kScannedTags[] = {kSeriesUid,
+                                  kPosition,
+                                  kOrientation,
+                                  kRows,
+                                  kColumns,
+                                  kPixelSpacing,
+                                  kModality,
+                                  kSlope,
+                                  kIntercept,
+                                  kFrames,
+                                  kSamples,
+                                  kBitsAllocated,
+                                  kPixelRepresentation,
+                                  kBitsStored,
+                                  kHighBit};
 
 using Vector = std::array<double, 3>;
 
@@ -81,138 +95,47 @@ std::string Text(const char* value) {
     return value == nullptr ? std::string() : std::string(TrimSpaces(value));
 }
 
-struct Slice {
-    std::string file;
-    double depth = 0.0; // position along the normal
-    double slope = 1.0;
-    double intercept = 0.0;
-    std::int64_t bitsAllocated = 16;
-    std::int64_t bitsStored = 16;
-    std::int64_t pixelRepresentation = 0;
-    VoxelType voxelType = VoxelType::UInt16;
-};
-
-// What keeps `pixels` from being handed to GDCM's decoders for an image of `count`
-// pixels, or an empty string. Uncompressed pixels must fill the image (GDCM copies them
-// without looking); RLE frames must be well formed (its decoder reads past its
-// buffers); the JPEG family is decoded in a process of its own; other transfer syntaxes
-// are not images we can decode.
-std::string PixelDataProblem(const gdcm::DataElement& pixels, const gdcm::TransferSyntax& syntax,
-                             std::size_t count, const Slice& slice) {
-    const std::size_t bytesPerPixel = static_cast<std::size_t>(slice.bitsAllocated / 8);
-    if (!syntax.IsEncapsulated()) {
-        const gdcm::ByteValue* stored = pixels.GetByteValue();
-        if (stored == nullptr || stored->GetLength() < count * bytesPerPixel) {
-            return "has fewer pixel bytes than its image size needs";
-        }
-        return {};
-    }
-    const gdcm::SequenceOfFragments* fragments = pixels.GetSequenceOfFragments();
-    if (fragments == nullptr || fragments->GetNumberOfFragments() == 0) {
-        return "has compressed pixel data without fragments";
-    }
-    switch (syntax) {
-    case gdcm::TransferSyntax::RLELossless: {
-        std::string frame;
-        for (std::size_t i = 0; i < fragments->GetNumberOfFragments(); ++i) {
-            const gdcm::ByteValue* part = fragments->GetFragment(i).GetByteValue();
-            if (part != nullptr) {
-                frame.append(part->GetPointer(), part->GetLength());
-            }
-        }
-        return RleFrameProblem(frame, count, bytesPerPixel);
-    }
-    default:
-        if (NeedsDecodingApart(syntax)) {
-            return {};
-        }
-        return "has pixel data compressed in a way that cannot be read (transfer syntax " +
-               std::string(syntax.GetString() != nullptr ? syntax.GetString() : "unknown") + ")";
-    }
-}
-
-class DicomSeriesSource final : public CubeSource {
+// The scanned attributes of one file.
+class ScannedFile {
 public:
-    DicomSeriesSource(std::filesystem::path path, VolumeShape shape, std::vector<Slice> slices)
-        : m_path(std::move(path)), m_shape(std::move(shape)), m_slices(std::move(slices)) {}
+    ScannedFile(const gdcm::Scanner& scanner, const std::string& file)
+        : m_scanner(scanner), m_file(file) {}
 
-    const std::filesystem::path& Path() const override { return m_path; }
-    const VolumeShape& Shape() const override { return m_shape; }
-
-    void ReadSlice(std::int64_t z, float* voxels) override {
-        const Slice& slice = m_slices[static_cast<std::size_t>(z)];
-        const std::filesystem::path file(slice.file);
-        if (const std::string problem = DicomStructureProblem(file); !problem.empty()) {
-            Refuse(file, problem);
-        }
-        gdcm::Reader reader;
-        reader.SetFileName(slice.file.c_str());
-        bool read = false;
-        try {
-            read = reader.Read();
-        } catch (const std::exception&) {
-            read = false; // said below, with the file's name
-        }
-        if (!read) {
-            Refuse(file, "cannot be read as a DICOM image");
-        }
-        const gdcm::DataSet& dataSet = reader.GetFile().GetDataSet();
-        if (!dataSet.FindDataElement(kPixelData) || dataSet.GetDataElement(kPixelData).IsEmpty()) {
-            Refuse(file, "has no pixel data");
-        }
-        const gdcm::DataElement& pixels = dataSet.GetDataElement(kPixelData);
-        const gdcm::TransferSyntax& syntax =
-            reader.GetFile().GetHeader().GetDataSetTransferSyntax();
-        const auto width = static_cast<std::size_t>(m_shape.extent[0]);
-        const auto height = static_cast<std::size_t>(m_shape.extent[1]);
-        const std::size_t count = width * height;
-        const std::size_t bytes = count * static_cast<std::size_t>(slice.bitsAllocated / 8);
-        if (const std::string problem = PixelDataProblem(pixels, syntax, count, slice);
-            !problem.empty()) {
-            Refuse(file, problem);
-        }
-
-        // The image is described from the attributes checked while scanning, not by
-        // GDCM's image reader, whose typed reads of every other attribute assert on
-        // malformed ones; GDCM only decodes.
-        DicomPixelLayout layout;
-        layout.width = static_cast<std::uint32_t>(width);
-        layout.height = static_cast<std::uint32_t>(height);
-        layout.bitsAllocated = static_cast<std::uint32_t>(slice.bitsAllocated);
-        layout.bitsStored = static_cast<std::uint32_t>(slice.bitsStored);
-        layout.pixelRepresentation = static_cast<std::uint32_t>(slice.pixelRepresentation);
-        bool decoded = false;
-        if (NeedsDecodingApart(syntax)) {
-            m_bytes = m_decoder.Decode(file, layout);
-            if (m_decoder.CouldNotStart()) {
-                Refuse(file, "has JPEG-compressed pixels, and orvane-dicom-decoder, which "
-                             "decodes them, cannot be started");
-            }
-            decoded = m_bytes.size() == bytes;
-        } else {
-            m_bytes.resize(bytes);
-            decoded = DecodeDicomPixels(pixels, syntax, layout, m_bytes.data());
-        }
-        if (!decoded) {
-            Refuse(file, "has pixel data that cannot be decoded");
-        }
-        VoxelEncoding encoding;
-        encoding.type = slice.voxelType;
-        encoding.slope = slice.slope;
-        encoding.intercept = slice.intercept;
-        const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
-        if (bad != count) {
-            throw VolumeLoadError(
-                file, NonFiniteVoxelMessage(QuotedFileName(file), z, bad, m_shape.extent[0]));
-        }
+    const std::string& File() const noexcept { return m_file; }
+    const char* Raw(const gdcm::Tag& tag) const { return m_scanner.GetValue(m_file.c_str(), tag); }
+    std::string Text(const gdcm::Tag& tag) const { return ::Text(Raw(tag)); }
+    std::vector<double> Values(const gdcm::Tag& tag) const { return ::Values(Raw(tag)); }
+    std::optional<std::int64_t> Integer(const gdcm::Tag& tag) const {
+        return ParseInteger(Text(tag));
     }
 
 private:
-    std::filesystem::path m_path;
-    VolumeShape m_shape;
-    std::vector<Slice> m_slices;
-    std::vector<std::byte> m_bytes;
-    DicomDecoderProcess m_decoder; // started by the first JPEG-family slice
+    const gdcm::Scanner& m_scanner;
+    const std::string& m_file;
+};
+
+// What was asked for: a folder, or a file of the series in its folder.
+struct SeriesRequest {
+    std::filesystem::path path; // as given
+    bool isFolder = false;
+    std::filesystem::path absolute;
+    std::filesystem::path folder; // the folder searched
+};
+
+// The series chosen among the folder's.
+struct ChosenSeries {
+    std::vector<std::string> members; // in the folder's order
+    std::size_t seriesInFolder = 0;
+};
+
+// The geometry every image of the series shares with its first.
+struct SeriesFrame {
+    std::vector<double> orientation; // the six direction cosines as stored
+    Vector row{};
+    Vector column{};
+    Vector normal{};
+    std::string rows;
+    std::string columns;
 };
 
 Vector Cross(const Vector& a, const Vector& b) {
@@ -231,30 +154,32 @@ void QuietGdcm() {
     gdcm::Trace::SetError(false);
 }
 
-} // namespace
-
-std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& path) {
-    QuietGdcm();
+SeriesRequest LocateSeries(const std::filesystem::path& path) {
     std::error_code error;
-    const bool isFolder = std::filesystem::is_directory(path, error);
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(path, error).lexically_normal();
-    const std::filesystem::path folder = isFolder ? absolute : absolute.parent_path();
-    if (!isFolder && !std::filesystem::is_regular_file(path, error)) {
+    SeriesRequest request;
+    request.path = path;
+    request.isFolder = std::filesystem::is_directory(path, error);
+    request.absolute = std::filesystem::absolute(path, error).lexically_normal();
+    request.folder = request.isFolder ? request.absolute : request.absolute.parent_path();
+    if (!request.isFolder && !std::filesystem::is_regular_file(path, error)) {
         Refuse(path, std::filesystem::exists(path, error) ? "is not a regular file"
                                                           : "cannot be opened: it does not exist");
     }
-
-    if (!isFolder) {
+    if (!request.isFolder) {
         // The file asked for is named with its own problem; the folder's other files
         // that GDCM cannot be given are simply not of the series.
         if (const std::string problem = DicomStructureProblem(path); !problem.empty()) {
             Refuse(path, problem);
         }
     }
+    return request;
+}
+
+std::vector<std::string> ListSeriesFiles(const SeriesRequest& request) {
     gdcm::Directory directory;
-    directory.Load(folder.string(), false);
-    gdcm::Directory::FilenamesType files;
+    directory.Load(request.folder.string(), false);
+    std::vector<std::string> files;
+    std::error_code error;
     for (const std::string& name : directory.GetFilenames()) {
         // Named pipes and devices would block or never end, and GDCM must only see files
         // whose meta group it can parse.
@@ -262,10 +187,12 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
             files.push_back(name);
         }
     }
-    gdcm::Scanner scanner;
-    for (const gdcm::Tag& tag : {kSeriesUid, kPosition, kOrientation, kRows, kColumns,
-                                 kPixelSpacing, kModality, kSlope, kIntercept, kFrames, kSamples,
-                                 kBitsAllocated, kPixelRepresentation, kBitsStored, kHighBit}) {
+    return files;
+}
+
+void ScanAttributes(gdcm::Scanner& scanner, const std::vector<std::string>& files,
+                    const std::filesystem::path& path) {
+    for (const gdcm::Tag& tag : kScannedTags) {
         scanner.AddTag(tag);
     }
     try {
@@ -273,22 +200,26 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     } catch (const std::exception&) {
         Refuse(path, "cannot be read as a DICOM series");
     }
+}
 
-    // The series: the file's own, or the folder's largest.
+ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const std::vector<std::string>& files,
+                          const SeriesRequest& request) {
+    const auto placed = [&](const std::string& file) {
+        return scanner.IsKey(file.c_str()) && scanner.GetValue(file.c_str(), kPosition) != nullptr;
+    };
     std::map<std::string, std::vector<std::string>> series;
     for (const std::string& file : files) {
-        if (scanner.IsKey(file.c_str()) && scanner.GetValue(file.c_str(), kPosition) != nullptr) {
+        if (placed(file)) {
             series[Text(scanner.GetValue(file.c_str(), kSeriesUid))].push_back(file);
         }
     }
     std::string uid;
-    if (!isFolder) {
+    if (!request.isFolder) {
         const auto own = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
-            return std::filesystem::path(file).filename() == absolute.filename();
+            return std::filesystem::path(file).filename() == request.absolute.filename();
         });
-        if (own == files.end() || !scanner.IsKey(own->c_str()) ||
-            scanner.GetValue(own->c_str(), kPosition) == nullptr) {
-            Refuse(path, "is not a DICOM image with a position");
+        if (own == files.end() || !placed(*own)) {
+            Refuse(request.path, "is not a DICOM image with a position");
         }
         uid = Text(scanner.GetValue(own->c_str(), kSeriesUid));
     } else {
@@ -301,152 +232,197 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
         }
         if (most == 0) {
             // Without a series in it a folder is what it was before series could be read.
-            Refuse(path, "is a folder, not a volume file");
+            Refuse(request.path, "is a folder, not a volume file");
         }
     }
-    const std::vector<std::string>& members = series[uid];
-    const char* first = members.front().c_str();
+    return {series[uid], series.size()};
+}
 
-    const std::vector<double> orientation = Values(scanner.GetValue(first, kOrientation));
-    if (orientation.size() != 6) {
-        Refuse(members.front(), "has no usable image orientation");
+SeriesFrame ReadSeriesFrame(const ScannedFile& first) {
+    SeriesFrame frame;
+    frame.orientation = first.Values(kOrientation);
+    if (frame.orientation.size() != 6) {
+        Refuse(first.File(), "has no usable image orientation");
     }
-    const Vector row{orientation[0], orientation[1], orientation[2]};
-    const Vector column{orientation[3], orientation[4], orientation[5]};
-    const Vector normal = Cross(row, column);
-    const std::string rows = Text(scanner.GetValue(first, kRows));
-    const std::string columns = Text(scanner.GetValue(first, kColumns));
+    const std::vector<double>& cosines = frame.orientation;
+    frame.row = {cosines[0], cosines[1], cosines[2]};
+    frame.column = {cosines[3], cosines[4], cosines[5]};
+    frame.normal = Cross(frame.row, frame.column);
+    frame.rows = first.Text(kRows);
+    frame.columns = first.Text(kColumns);
+    return frame;
+}
 
-    std::vector<Slice> slices;
+// Refuses an image that does not share the series' frame or holds more than one grey
+// image.
+void CheckImageFits(const ScannedFile& image, const SeriesFrame& frame) {
+    if (image.Values(kOrientation) != frame.orientation) {
+        Refuse(image.File(), "has another image orientation than the rest of its series");
+    }
+    if (image.Text(kRows) != frame.rows || image.Text(kColumns) != frame.columns) {
+        Refuse(image.File(), "has an image of another size than the rest of its series");
+    }
+    if (const std::optional<std::int64_t> frames = image.Integer(kFrames); frames && *frames > 1) {
+        Refuse(image.File(), "holds several frames, which is not supported");
+    }
+    // GDCM asserts on a pixel format it does not expect: only plain grey pixels pass.
+    const std::int64_t samples = image.Integer(kSamples).value_or(1);
+    if (samples != 1) {
+        Refuse(image.File(), "has " + std::to_string(samples) +
+                                 " samples per pixel (only grey images can be read)");
+    }
+}
+
+// The pixel layout of `slice` from its image's attributes.
+void ReadPixelFormat(const ScannedFile& image, DicomSlice& slice) {
+    const std::optional<std::int64_t> allocated = image.Integer(kBitsAllocated);
+    const std::int64_t stored = image.Integer(kBitsStored).value_or(allocated.value_or(0));
+    const std::int64_t highBit = image.Integer(kHighBit).value_or(stored - 1);
+    const std::int64_t representation = image.Integer(kPixelRepresentation).value_or(0);
+    // The high bit one below the bits stored, as the image modules require: GDCM's
+    // decoders assert on other layouts.
+    if (!allocated || (*allocated != 8 && *allocated != 16 && *allocated != 32) || stored < 1 ||
+        stored > *allocated || highBit != stored - 1 ||
+        (representation != 0 && representation != 1)) {
+        Refuse(image.File(), allocated == 64 ? "has pixels of a type that cannot be shown"
+                                             : "has a pixel format that cannot be read");
+    }
+    slice.bitsAllocated = *allocated;
+    slice.bitsStored = stored;
+    slice.pixelRepresentation = representation;
+    const bool signedPixels = representation == 1;
+    slice.voxelType = *allocated == 8    ? (signedPixels ? VoxelType::Int8 : VoxelType::UInt8)
+                      : *allocated == 16 ? (signedPixels ? VoxelType::Int16 : VoxelType::UInt16)
+                                         : (signedPixels ? VoxelType::Int32 : VoxelType::UInt32);
+}
+
+DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& frame) {
+    CheckImageFits(image, frame);
+    DicomSlice slice;
+    ReadPixelFormat(image, slice);
+    const std::vector<double> position = image.Values(kPosition);
+    if (position.size() != 3) {
+        Refuse(image.File(), "has no usable image position");
+    }
+    slice.file = image.File();
+    slice.depth = position[0] * frame.normal[0] + position[1] * frame.normal[1] +
+                  position[2] * frame.normal[2];
+    const std::vector<double> slope = image.Values(kSlope);
+    const std::vector<double> intercept = image.Values(kIntercept);
+    slice.slope = slope.size() == 1 ? slope[0] : 1.0;
+    slice.intercept = intercept.size() == 1 ? intercept[0] : 0.0;
+    return slice;
+}
+
+// The series' images in order along the normal.
+std::vector<DicomSlice> ReadSlices(const gdcm::Scanner& scanner,
+                                   const std::vector<std::string>& members,
+                                   const SeriesFrame& frame) {
+    std::vector<DicomSlice> slices;
+    slices.reserve(members.size());
     for (const std::string& file : members) {
-        const char* name = file.c_str();
-        if (Values(scanner.GetValue(name, kOrientation)) != orientation) {
-            Refuse(file, "has another image orientation than the rest of its series");
-        }
-        if (Text(scanner.GetValue(name, kRows)) != rows ||
-            Text(scanner.GetValue(name, kColumns)) != columns) {
-            Refuse(file, "has an image of another size than the rest of its series");
-        }
-        if (std::optional<std::int64_t> frames =
-                ParseInteger(Text(scanner.GetValue(name, kFrames)));
-            frames && *frames > 1) {
-            Refuse(file, "holds several frames, which is not supported");
-        }
-        // GDCM asserts on a pixel format it does not expect: only plain grey pixels pass.
-        const std::int64_t samples =
-            ParseInteger(Text(scanner.GetValue(name, kSamples))).value_or(1);
-        if (samples != 1) {
-            Refuse(file, "has " + std::to_string(samples) +
-                             " samples per pixel (only grey images can be read)");
-        }
-        const std::optional<std::int64_t> allocated =
-            ParseInteger(Text(scanner.GetValue(name, kBitsAllocated)));
-        const std::int64_t stored =
-            ParseInteger(Text(scanner.GetValue(name, kBitsStored))).value_or(allocated.value_or(0));
-        const std::int64_t highBit =
-            ParseInteger(Text(scanner.GetValue(name, kHighBit))).value_or(stored - 1);
-        const std::int64_t representation =
-            ParseInteger(Text(scanner.GetValue(name, kPixelRepresentation))).value_or(0);
-        // The high bit one below the bits stored, as the image modules require: GDCM's
-        // decoders assert on other layouts.
-        if (!allocated || (*allocated != 8 && *allocated != 16 && *allocated != 32) || stored < 1 ||
-            stored > *allocated || highBit != stored - 1 ||
-            (representation != 0 && representation != 1)) {
-            Refuse(file, allocated == 64 ? "has pixels of a type that cannot be shown"
-                                         : "has a pixel format that cannot be read");
-        }
-        const std::vector<double> position = Values(scanner.GetValue(name, kPosition));
-        if (position.size() != 3) {
-            Refuse(file, "has no usable image position");
-        }
-        Slice slice;
-        slice.file = file;
-        slice.depth = position[0] * normal[0] + position[1] * normal[1] + position[2] * normal[2];
-        const std::vector<double> slope = Values(scanner.GetValue(name, kSlope));
-        const std::vector<double> intercept = Values(scanner.GetValue(name, kIntercept));
-        slice.slope = slope.size() == 1 ? slope[0] : 1.0;
-        slice.intercept = intercept.size() == 1 ? intercept[0] : 0.0;
-        slice.bitsAllocated = *allocated;
-        slice.bitsStored = stored;
-        slice.pixelRepresentation = representation;
-        const bool signedPixels = representation == 1;
-        slice.voxelType = *allocated == 8 ? (signedPixels ? VoxelType::Int8 : VoxelType::UInt8)
-                          : *allocated == 16
-                              ? (signedPixels ? VoxelType::Int16 : VoxelType::UInt16)
-                              : (signedPixels ? VoxelType::Int32 : VoxelType::UInt32);
-        slices.push_back(slice);
+        slices.push_back(ReadSliceAttributes(ScannedFile(scanner, file), frame));
     }
     std::sort(slices.begin(), slices.end(),
-              [](const Slice& a, const Slice& b) { return a.depth < b.depth; });
+              [](const DicomSlice& a, const DicomSlice& b) { return a.depth < b.depth; });
+    return slices;
+}
 
-    const auto name = [](const Slice& slice) {
-        return QuotedFileName(std::filesystem::path(slice.file));
-    };
-    double spacing = 1.0;
-    if (slices.size() > 1) {
-        spacing = slices[1].depth - slices[0].depth;
-        for (std::size_t i = 1; i < slices.size(); ++i) {
-            const double gap = slices[i].depth - slices[i - 1].depth;
-            if (gap <= 1e-3) {
-                Refuse(path, "has two images at the same position: " + name(slices[i - 1]) +
-                                 " and " + name(slices[i]));
-            }
-            spacing = std::min(spacing, gap);
-        }
-        const double tolerance = std::max(1e-3, 0.01 * spacing);
-        for (std::size_t i = 1; i < slices.size(); ++i) {
-            const double gap = slices[i].depth - slices[i - 1].depth;
-            if (gap - spacing > tolerance) {
-                const double steps = gap / spacing;
-                if (std::fabs(steps - std::round(steps)) * spacing <= tolerance) {
-                    Refuse(path, "is missing a slice of its series between " + name(slices[i - 1]) +
-                                     " and " + name(slices[i]) + " (" + Millimetres(gap) +
-                                     " apart where the others are " + Millimetres(spacing) + ")");
-                }
-                Refuse(path, "has unevenly spaced slices: " + name(slices[i - 1]) + " and " +
-                                 name(slices[i]) + " are " + Millimetres(gap) +
-                                 " apart where others are " + Millimetres(spacing));
-            }
-        }
+// The spacing of the sorted `slices`; refuses the series at `path` when it is not even.
+double CheckedSliceSpacing(const std::filesystem::path& path,
+                           const std::vector<DicomSlice>& slices) {
+    std::vector<double> depths;
+    depths.reserve(slices.size());
+    for (const DicomSlice& slice : slices) {
+        depths.push_back(slice.depth);
     }
+    const SeriesSpacingResult result = SeriesSpacing(depths);
+    if (result.fault == SpacingFault::None) {
+        return result.spacing;
+    }
+    const auto name = [&](std::size_t i) {
+        return QuotedFileName(std::filesystem::path(slices[i].file));
+    };
+    const std::string before = name(result.after - 1);
+    const std::string after = name(result.after);
+    switch (result.fault) {
+    case SpacingFault::SamePosition:
+        Refuse(path, "has two images at the same position: " + before + " and " + after);
+    case SpacingFault::MissingSlice:
+        Refuse(path, "is missing a slice of its series between " + before + " and " + after + " (" +
+                         Millimetres(result.gap) + " apart where the others are " +
+                         Millimetres(result.spacing) + ")");
+    case SpacingFault::Uneven:
+    case SpacingFault::None:
+        break;
+    }
+    Refuse(path, "has unevenly spaced slices: " + before + " and " + after + " are " +
+                     Millimetres(result.gap) + " apart where others are " +
+                     Millimetres(result.spacing));
+}
 
+VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
+                        const std::vector<DicomSlice>& slices, double spacing) {
     VolumeShape shape;
     shape.format = "DICOM";
-    const std::optional<std::int64_t> width = ParseInteger(columns);
-    const std::optional<std::int64_t> height = ParseInteger(rows);
+    const std::optional<std::int64_t> width = ParseInteger(frame.columns);
+    const std::optional<std::int64_t> height = ParseInteger(frame.rows);
     if (!width || !height || *width < 1 || *height < 1) {
-        Refuse(members.front(), "has no usable image size");
+        Refuse(first.File(), "has no usable image size");
     }
     shape.extent = {*width, *height, static_cast<std::int64_t>(slices.size())};
-    const std::vector<double> pixelSpacing = Values(scanner.GetValue(first, kPixelSpacing));
+    const std::vector<double> pixelSpacing = first.Values(kPixelSpacing);
     if (pixelSpacing.size() == 2 && pixelSpacing[0] > 0.0 && pixelSpacing[1] > 0.0) {
         shape.spacing = {pixelSpacing[1], pixelSpacing[0], spacing};
     } else {
         shape.spacing[2] = spacing;
     }
-    const double rowLength = std::hypot(row[0], row[1], row[2]);
-    const double columnLength = std::hypot(column[0], column[1], column[2]);
-    const double normalLength = std::hypot(normal[0], normal[1], normal[2]);
+    const double rowLength = std::hypot(frame.row[0], frame.row[1], frame.row[2]);
+    const double columnLength = std::hypot(frame.column[0], frame.column[1], frame.column[2]);
+    const double normalLength = std::hypot(frame.normal[0], frame.normal[1], frame.normal[2]);
     if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
-        Refuse(members.front(), "has an impossible image orientation");
+        Refuse(first.File(), "has an impossible image orientation");
     }
     std::array<std::array<double, 3>, 3> axes{};
     for (std::size_t i = 0; i < 3; ++i) {
-        axes[i] = {row[i] / rowLength, column[i] / columnLength, normal[i] / normalLength};
+        axes[i] = {frame.row[i] / rowLength, frame.column[i] / columnLength,
+                   frame.normal[i] / normalLength};
     }
     shape.orientation = axes;
-    const std::string bits = Text(scanner.GetValue(first, kBitsAllocated));
+    const std::string bits = first.Text(kBitsAllocated);
     if (!bits.empty()) {
-        shape.dataType =
-            (Text(scanner.GetValue(first, kPixelRepresentation)) == "1" ? "int" : "uint") + bits;
+        shape.dataType = (first.Text(kPixelRepresentation) == "1" ? "int" : "uint") + bits;
     }
-    shape.modality = Text(scanner.GetValue(first, kModality));
+    shape.modality = first.Text(kModality);
     shape.rescaleSlope = slices.front().slope;
     shape.rescaleIntercept = slices.front().intercept;
-    if (series.size() > 1) {
-        shape.note = "one of " + std::to_string(series.size()) + " series in the folder";
+    return shape;
+}
+
+// The name the volume goes by: the folder asked for, or the folder of the file.
+std::filesystem::path SeriesPath(const SeriesRequest& request) {
+    if (request.isFolder) {
+        return request.path;
     }
-    const std::filesystem::path seriesPath =
-        isFolder ? path : (path.has_parent_path() ? path.parent_path() : folder);
-    return std::make_unique<DicomSeriesSource>(seriesPath, std::move(shape), std::move(slices));
+    return request.path.has_parent_path() ? request.path.parent_path() : request.folder;
+}
+
+} // namespace
+
+std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& path) {
+    QuietGdcm();
+    const SeriesRequest request = LocateSeries(path);
+    const std::vector<std::string> files = ListSeriesFiles(request);
+    gdcm::Scanner scanner;
+    ScanAttributes(scanner, files, path);
+    const ChosenSeries series = ChooseSeries(scanner, files, request);
+    const ScannedFile first(scanner, series.members.front());
+    const SeriesFrame frame = ReadSeriesFrame(first);
+    std::vector<DicomSlice> slices = ReadSlices(scanner, series.members, frame);
+    const double spacing = CheckedSliceSpacing(path, slices);
+    VolumeShape shape = SeriesShape(first, frame, slices, spacing);
+    if (series.seriesInFolder > 1) {
+        shape.note = "one of " + std::to_string(series.seriesInFolder) + " series in the folder";
+    }
+    return MakeDicomSliceSource(SeriesPath(request), std::move(shape), std::move(slices));
 }

@@ -1,6 +1,9 @@
 // MetaImage: "Key = Value" lines, the last of them ElementDataFile, whose value LOCAL
 // means that the data follow the header's last line. Our own reader, for the same
-// reasons as NRRD's.
+// reasons as NRRD's, in the same steps: read the header's fields; the axes and the
+// voxel type; the volume's shape and orientation; the byte order and the compression;
+// where the data are (after the header, or in a file of their own after a header
+// size); then the stream of the first volume.
 //
 // Orientation: TransformMatrix (also written Orientation or Rotation) holds the
 // direction of each axis in turn, in LPS, the space of the programs that write these
@@ -10,70 +13,64 @@
 
 #include "import/DataStream.h"
 #include "import/HeaderText.h"
+#include "import/KeyValueHeader.h"
 #include "import/RawVolumeSource.h"
 #include "renderer/VolumeFile.h"
-#include "renderer/VolumeLoadError.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 
 namespace {
 
 constexpr std::size_t kMostHeaderBytes = 1 << 16;
 
-[[noreturn]] void Refuse(const std::filesystem::path& path, const std::string& problem) {
-    throw VolumeLoadError(path, QuotedFileName(path) + " " + problem);
-}
-
-struct Header {
-    std::map<std::string, std::string> fields; // keys in lower case
-    std::size_t dataStart = 0;                 // after the ElementDataFile line
-    bool complete = false;                     // an ElementDataFile line was found
+const std::map<std::string, VoxelType> kTypes = {
+    {"MET_CHAR", VoxelType::Int8},     {"MET_UCHAR", VoxelType::UInt8},
+    {"MET_SHORT", VoxelType::Int16},   {"MET_USHORT", VoxelType::UInt16},
+    {"MET_INT", VoxelType::Int32},     {"MET_UINT", VoxelType::UInt32},
+    {"MET_FLOAT", VoxelType::Float32}, {"MET_DOUBLE", VoxelType::Float64},
 };
 
-Header ParseHeader(const std::string& text) {
-    Header header;
+struct MetaImageHeader {
+    KeyValueHeader fields;
+    std::size_t dataStart = 0; // after the ElementDataFile line
+    bool complete = false;     // an ElementDataFile line was found
+};
+
+// Where the data of the first volume are.
+struct MetaImageData {
+    std::filesystem::path file;
+    std::uint64_t offset = 0;
+};
+
+MetaImageHeader ParseHeader(const std::filesystem::path& path, const std::string& text) {
+    MetaImageHeader header{KeyValueHeader(path), 0, false};
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
         const std::string_view line = TrimSpaces(
             std::string_view(text).substr(at, (end == std::string::npos ? text.size() : end) - at));
         at = end == std::string::npos ? text.size() : end + 1;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
+        std::string key;
+        if (!header.fields.AddLine(line, "=", &key)) {
             if (line.empty()) {
                 continue;
             }
             break;
         }
-        const std::string key = ToLower(TrimSpaces(line.substr(0, equals)));
-        header.fields[key] = std::string(TrimSpaces(line.substr(equals + 1)));
         if (key == "elementdatafile") {
             header.dataStart = at;
-            header.complete = end != std::string::npos || header.fields[key] != "LOCAL";
+            header.complete =
+                end != std::string::npos || *header.fields.Find({"elementdatafile"}) != "LOCAL";
             break;
         }
     }
     return header;
 }
 
-VoxelType TypeOf(const std::filesystem::path& path, const std::string& name) {
-    static const std::map<std::string, VoxelType> kTypes = {
-        {"MET_CHAR", VoxelType::Int8},     {"MET_UCHAR", VoxelType::UInt8},
-        {"MET_SHORT", VoxelType::Int16},   {"MET_USHORT", VoxelType::UInt16},
-        {"MET_INT", VoxelType::Int32},     {"MET_UINT", VoxelType::UInt32},
-        {"MET_FLOAT", VoxelType::Float32}, {"MET_DOUBLE", VoxelType::Float64},
-    };
-    const auto found = kTypes.find(name);
-    if (found == kTypes.end()) {
-        Refuse(path, "holds voxels of type \"" + name +
-                         "\", which cannot be shown (only scalar integers up to 32 bits and "
-                         "floats)");
-    }
-    return found->second;
-}
-
-std::vector<double> Numbers(const std::filesystem::path& path, const std::string& key,
+std::vector<double> Numbers(const KeyValueHeader& header, const std::string& key,
                             const std::string& value) {
     std::vector<double> numbers;
     for (const std::string& word : SplitWords(value)) {
@@ -84,7 +81,7 @@ std::vector<double> Numbers(const std::filesystem::path& path, const std::string
             problem += " \"";
             problem += value;
             problem += "\"";
-            Refuse(path, problem);
+            header.Refuse(problem);
         }
         numbers.push_back(*number);
     }
@@ -95,46 +92,43 @@ bool IsTrue(const std::string* value) {
     return value != nullptr && (ToLower(*value) == "true" || *value == "1");
 }
 
-} // namespace
-
-bool LooksLikeMetaImage(const std::string& start) {
-    const Header header = ParseHeader(start);
-    return header.fields.count("ndims") != 0 && header.fields.count("elementdatafile") != 0;
+// The size of each axis, one to four of them.
+std::vector<double> ReadSizes(const KeyValueHeader& header) {
+    const std::size_t axes = header.AxisCount(*header.Find({"ndims"}));
+    std::vector<double> sizes =
+        Numbers(header, "DimSize", header.Require("dimsize", "has no DimSize line"));
+    header.CheckSizeCount(sizes.size(), axes);
+    if (const std::string* channels = header.Find({"elementnumberofchannels"});
+        channels != nullptr && ParseInteger(*channels).value_or(0) != 1) {
+        header.Refuse("holds several values per voxel, which cannot be shown");
+    }
+    return sizes;
 }
 
-std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& path) {
-    const Header header = ParseHeader(ReadFileStart(path, kMostHeaderBytes, DataCoding::Raw));
-    const auto field = [&](const char* name) -> const std::string* {
-        const auto found = header.fields.find(name);
-        return found == header.fields.end() ? nullptr : &found->second;
-    };
-    if (!header.complete || field("ndims") == nullptr) {
-        Refuse(path, "is not a MetaImage file (no NDims and ElementDataFile lines)");
-    }
-    const auto required = [&](const char* name, const char* shown) -> const std::string& {
-        const std::string* value = field(name);
-        if (value == nullptr) {
-            Refuse(path, std::string("has no ") + shown + " line");
+// TransformMatrix (or Orientation, or Rotation): the direction of each axis in turn,
+// for volumes of three or more axes.
+void ReadOrientation(const KeyValueHeader& header, std::size_t axes, VolumeShape& shape) {
+    const std::string* transform = header.Find({"transformmatrix", "orientation", "rotation"});
+    if (transform != nullptr && axes >= 3) {
+        const std::vector<double> matrix = Numbers(header, "TransformMatrix", *transform);
+        if (matrix.size() != axes * axes) {
+            header.Refuse("has a TransformMatrix of " + std::to_string(matrix.size()) +
+                          " numbers for " + std::to_string(axes) + " dimensions");
         }
-        return *value;
-    };
+        std::array<std::array<double, 3>, 3> columns{};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            for (std::size_t row = 0; row < 3; ++row) {
+                columns[row][axis] = matrix[axis * axes + row];
+            }
+        }
+        std::array<double, 3> unitLengths{};
+        shape.orientation = UnitAxes(header.Path(), columns, unitLengths);
+    }
+}
 
-    const std::optional<std::int64_t> dims = ParseInteger(*field("ndims"));
-    if (!dims || *dims < 1 || *dims > 4) {
-        Refuse(path, "has " + *field("ndims") + " dimensions (1 to 4 can be read)");
-    }
-    const auto axes = static_cast<std::size_t>(*dims);
-    const std::vector<double> sizes = Numbers(path, "DimSize", required("dimsize", "DimSize"));
-    if (sizes.size() != axes) {
-        Refuse(path, "has " + std::to_string(sizes.size()) + " sizes for " + std::to_string(axes) +
-                         " dimensions");
-    }
-    if (const std::string* channels = field("elementnumberofchannels");
-        channels != nullptr && ParseInteger(*channels).value_or(0) != 1) {
-        Refuse(path, "holds several values per voxel, which cannot be shown");
-    }
-    const VoxelType type = TypeOf(path, required("elementtype", "ElementType"));
-
+VolumeShape MetaImageShape(const KeyValueHeader& header, VoxelType type,
+                           const std::vector<double>& sizes) {
+    const std::size_t axes = sizes.size();
     VolumeShape shape;
     shape.format = "MetaImage";
     shape.dataType = VoxelTypeName(type);
@@ -142,7 +136,7 @@ std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& pat
         const double size = axis < axes ? sizes[axis] : 1.0;
         if (!(size >= 1.0 && size <= 1e15) ||
             size != static_cast<double>(static_cast<std::int64_t>(size))) {
-            Refuse(path, "has an impossible size " + std::to_string(size));
+            header.Refuse("has an impossible size " + std::to_string(size));
         }
         shape.extent[axis] = static_cast<std::int64_t>(size);
     }
@@ -150,71 +144,72 @@ std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& pat
         shape.note =
             "the first of " + FormatCount(static_cast<std::int64_t>(sizes[3])) + " volumes";
     }
-    const std::string* spacingLine =
-        field("elementspacing") ? field("elementspacing") : field("elementsize");
-    if (spacingLine != nullptr) {
-        const std::vector<double> spacing = Numbers(path, "ElementSpacing", *spacingLine);
+    if (const std::string* line = header.Find({"elementspacing", "elementsize"})) {
+        const std::vector<double> spacing = Numbers(header, "ElementSpacing", *line);
         for (std::size_t axis = 0; axis < std::min<std::size_t>(3, spacing.size()); ++axis) {
             if (spacing[axis] != 0.0) {
                 shape.spacing[axis] = std::abs(spacing[axis]);
             }
         }
     }
-    for (const char* key : {"transformmatrix", "orientation", "rotation"}) {
-        if (const std::string* value = field(key); value != nullptr && axes >= 3) {
-            const std::vector<double> matrix = Numbers(path, "TransformMatrix", *value);
-            if (matrix.size() != axes * axes) {
-                Refuse(path, "has a TransformMatrix of " + std::to_string(matrix.size()) +
-                                 " numbers for " + std::to_string(axes) + " dimensions");
-            }
-            std::array<std::array<double, 3>, 3> columns{};
-            for (std::size_t axis = 0; axis < 3; ++axis) {
-                for (std::size_t row = 0; row < 3; ++row) {
-                    columns[row][axis] = matrix[axis * axes + row];
-                }
-            }
-            std::array<double, 3> unitLengths{};
-            shape.orientation = UnitAxes(path, columns, unitLengths);
-            break;
-        }
-    }
+    ReadOrientation(header, axes, shape);
+    return shape;
+}
 
+VoxelEncoding ReadByteOrder(const KeyValueHeader& header, VoxelType type) {
     VoxelEncoding encoding;
     encoding.type = type;
-    const std::string* msb = field("binarydatabyteordermsb") ? field("binarydatabyteordermsb")
-                                                             : field("elementbyteordermsb");
+    const std::string* msb = header.Find({"binarydatabyteordermsb", "elementbyteordermsb"});
     encoding.swapBytes = IsTrue(msb) != (std::endian::native == std::endian::big);
-    const DataCoding coding = IsTrue(field("compresseddata")) ? DataCoding::Gzip : DataCoding::Raw;
+    return encoding;
+}
 
-    const std::string& dataName = *field("elementdatafile");
-    std::filesystem::path dataFile = path;
-    std::uint64_t offset = header.dataStart;
-    if (dataName != "LOCAL") {
-        if (dataName == "LIST" || dataName.find('%') != std::string::npos ||
-            SplitWords(dataName).size() != 1) {
-            Refuse(path, "spreads its data over several files, which is not supported");
-        }
-        dataFile = std::filesystem::path(dataName);
-        if (dataFile.is_relative()) {
-            dataFile = path.parent_path() / dataFile;
-        }
-        offset = 0;
-        if (const std::string* skip = field("headersize")) {
-            const std::optional<std::int64_t> bytes = ParseInteger(*skip);
-            if (!bytes || *bytes < -1 || (*bytes == -1 && coding != DataCoding::Raw)) {
-                Refuse(path, "has an impossible HeaderSize \"" + *skip + "\"");
-            }
-            if (*bytes == -1) {
-                std::error_code error;
-                const std::uint64_t size = std::filesystem::file_size(dataFile, error);
-                const std::uint64_t all = VolumeDataBytes(path, shape, type);
-                offset = !error && size >= all ? size - all : 0;
-            } else {
-                offset = static_cast<std::uint64_t>(*bytes);
-            }
-        }
+MetaImageData LocateData(const MetaImageHeader& header, DataCoding coding, const VolumeShape& shape,
+                         VoxelType type) {
+    const KeyValueHeader& fields = header.fields;
+    const std::string& name = *fields.Find({"elementdatafile"});
+    if (name == "LOCAL") {
+        return {fields.Path(), header.dataStart};
     }
+    if (name.find('%') != std::string::npos) {
+        fields.Refuse("spreads its data over several files, which is not supported");
+    }
+    MetaImageData data{fields.DetachedDataFile(name), 0};
+    if (const std::string* skip = fields.Find({"headersize"})) {
+        const std::optional<std::int64_t> bytes = ParseInteger(*skip);
+        if (!bytes || *bytes < -1 || (*bytes == -1 && coding != DataCoding::Raw)) {
+            fields.Refuse("has an impossible HeaderSize \"" + *skip + "\"");
+        }
+        data.offset = *bytes == -1 ? TrailingDataOffset(data.file,
+                                                        VolumeDataBytes(fields.Path(), shape, type))
+                                   : static_cast<std::uint64_t>(*bytes);
+    }
+    return data;
+}
+
+} // namespace
+
+bool LooksLikeMetaImage(const std::string& start) {
+    const MetaImageHeader header = ParseHeader({}, start);
+    return header.fields.Has("ndims") && header.fields.Has("elementdatafile");
+}
+
+std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& path) {
+    const MetaImageHeader header =
+        ParseHeader(path, ReadFileStart(path, kMostHeaderBytes, DataCoding::Raw));
+    const KeyValueHeader& fields = header.fields;
+    if (!header.complete || !fields.Has("ndims")) {
+        fields.Refuse("is not a MetaImage file (no NDims and ElementDataFile lines)");
+    }
+    const std::vector<double> sizes = ReadSizes(fields);
+    const VoxelType type =
+        fields.TypeOf(kTypes, fields.Require("elementtype", "has no ElementType line"), false);
+    VolumeShape shape = MetaImageShape(fields, type, sizes);
+    const VoxelEncoding encoding = ReadByteOrder(fields, type);
+    const DataCoding coding =
+        IsTrue(fields.Find({"compresseddata"})) ? DataCoding::Gzip : DataCoding::Raw;
+    const MetaImageData data = LocateData(header, coding, shape, type);
     const std::uint64_t bytes = VolumeDataBytes(path, shape, type);
     return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding,
-                                             OpenDataStream(dataFile, offset, coding, bytes));
+                                             OpenDataStream(data.file, data.offset, coding, bytes));
 }

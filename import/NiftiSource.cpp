@@ -2,7 +2,8 @@
 // image description; the voxels are then streamed by our own reader, so that the
 // first volume never needs a copy of its own and a .nii.gz is inflated as it is read.
 // The file asked for is the one read: the library's search among sibling names is not
-// used.
+// used. The steps: find the header (a pair's .hdr), check and read it, find the data
+// (a pair's .img), describe the shape and the stored values, then open the stream.
 //
 // Orientation: the sform when its code is above 0, else the qform when its code is above
 // 0, else none. NIfTI's world is RAS; the renderer's is LPS, so the first two rows of the
@@ -186,58 +187,100 @@ std::array<std::array<double, 3>, 3> DirectionsLps(const nifti_dmat44& matrix) {
     return axes;
 }
 
-} // namespace
-
-std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path) {
-    const std::string quoted = QuotedFileName(path);
-    std::filesystem::path headerFile = path;
-    if (const std::filesystem::path hdr = Partner(path, ".img", ".hdr"); !hdr.empty()) {
-        headerFile = hdr;
-        if (!std::filesystem::exists(headerFile)) {
-            throw VolumeLoadError(path, quoted + " has no header: " + QuotedFileName(headerFile) +
-                                            " is missing");
-        }
+// The header file of `path`: itself, or the .hdr of a pair named by its .img.
+std::filesystem::path HeaderFileOf(const std::filesystem::path& path) {
+    std::filesystem::path hdr = Partner(path, ".img", ".hdr");
+    if (hdr.empty()) {
+        return path;
     }
-    const DataCoding headerCoding =
-        StartsWithGzipMagic(headerFile) ? DataCoding::Gzip : DataCoding::Raw;
-    const std::string start = ReadFileStart(headerFile, sizeof(nifti_2_header), headerCoding);
+    if (!std::filesystem::exists(hdr)) {
+        throw VolumeLoadError(path, QuotedFileName(path) +
+                                        " has no header: " + QuotedFileName(hdr) + " is missing");
+    }
+    return hdr;
+}
+
+struct NiftiHeader {
+    NiftiImage image;
+    int version = 0;
+};
+
+NiftiHeader ReadNiftiHeader(const std::filesystem::path& path,
+                            const std::filesystem::path& headerFile) {
+    const DataCoding coding = StartsWithGzipMagic(headerFile) ? DataCoding::Gzip : DataCoding::Raw;
+    const std::string start = ReadFileStart(headerFile, sizeof(nifti_2_header), coding);
     const int version = HeaderVersion(start);
     if (version == 0) {
         throw VolumeLoadError(path, QuotedFileName(headerFile) + " is not a NIfTI file");
     }
-    const NiftiImage image = ReadHeader(headerFile, start, version);
+    return {ReadHeader(headerFile, start, version), version};
+}
 
-    const bool singleFile =
-        image->nifti_type == NIFTI_FTYPE_NIFTI1_1 || image->nifti_type == NIFTI_FTYPE_NIFTI2_1;
-    std::filesystem::path dataFile = headerFile;
-    if (!singleFile) {
-        dataFile = Partner(headerFile, ".hdr", ".img");
-        if (dataFile.empty()) {
-            throw VolumeLoadError(path, quoted + " is a NIfTI header without its data (a " +
-                                            "header of a pair must be named .hdr)");
-        }
-        if (!std::filesystem::exists(dataFile)) {
-            throw VolumeLoadError(path, quoted + " has no data: " + QuotedFileName(dataFile) +
-                                            " is missing");
-        }
+bool IsSingleFile(const nifti_image& image) {
+    return image.nifti_type == NIFTI_FTYPE_NIFTI1_1 || image.nifti_type == NIFTI_FTYPE_NIFTI2_1;
+}
+
+// The file that holds the voxels: the header's own, or the .img of a pair.
+std::filesystem::path DataFileOf(const std::filesystem::path& path,
+                                 const std::filesystem::path& headerFile,
+                                 const nifti_image& image) {
+    if (IsSingleFile(image)) {
+        return headerFile;
     }
+    const std::string quoted = QuotedFileName(path);
+    std::filesystem::path dataFile = Partner(headerFile, ".hdr", ".img");
+    if (dataFile.empty()) {
+        throw VolumeLoadError(path, quoted + " is a NIfTI header without its data (a " +
+                                        "header of a pair must be named .hdr)");
+    }
+    if (!std::filesystem::exists(dataFile)) {
+        throw VolumeLoadError(path,
+                              quoted + " has no data: " + QuotedFileName(dataFile) + " is missing");
+    }
+    return dataFile;
+}
 
-    const std::optional<VoxelType> type = VoxelTypeOf(image->datatype);
+VoxelType CheckedVoxelType(const std::filesystem::path& path, const nifti_image& image) {
+    const std::optional<VoxelType> type = VoxelTypeOf(image.datatype);
     if (!type) {
-        throw VolumeLoadError(
-            path, quoted + " holds voxels of type " + nifti_datatype_string(image->datatype) +
-                      ", which cannot be shown (only scalar integers and floats)");
+        throw VolumeLoadError(path,
+                              QuotedFileName(path) + " holds voxels of type " +
+                                  nifti_datatype_string(image.datatype) +
+                                  ", which cannot be shown (only scalar integers and floats)");
     }
+    return *type;
+}
 
+// The sform, else the qform, as `shape`'s orientation; the sform's own axis lengths are
+// its voxel size. Without either the volume has no orientation.
+void ReadOrientation(const std::filesystem::path& path, const nifti_image& image,
+                     VolumeShape& shape) {
+    if (image.sform_code <= 0 && image.qform_code <= 0) {
+        return;
+    }
+    std::array<double, 3> lengths{};
+    shape.orientation = UnitAxes(
+        path, DirectionsLps(image.sform_code > 0 ? image.sto_xyz : image.qto_xyz), lengths);
+    if (image.sform_code > 0) {
+        shape.spacing = lengths;
+    }
+}
+
+// Extents, spacing and orientation; the axes after the third count volumes, of which
+// the first is shown.
+VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& header,
+                       VoxelType type) {
+    const nifti_image& image = *header.image;
+    const std::string quoted = QuotedFileName(path);
     VolumeShape shape;
-    shape.format = version == 1
-                       ? (image->nifti_type == NIFTI_FTYPE_ANALYZE ? "ANALYZE 7.5" : "NIfTI-1")
+    shape.format = header.version == 1
+                       ? (image.nifti_type == NIFTI_FTYPE_ANALYZE ? "ANALYZE 7.5" : "NIfTI-1")
                        : "NIfTI-2";
-    shape.dataType = VoxelTypeName(*type);
-    const std::int64_t ndim = image->dim[0];
+    shape.dataType = VoxelTypeName(type);
+    const std::int64_t ndim = image.dim[0];
     std::int64_t volumes = 1;
     for (int axis = 0; axis < 7; ++axis) {
-        const std::int64_t extent = axis < ndim ? image->dim[axis + 1] : 1;
+        const std::int64_t extent = axis < ndim ? image.dim[axis + 1] : 1;
         if (extent < 1) {
             throw VolumeLoadError(path, quoted + " has an impossible extent " +
                                             std::to_string(extent) + " along axis " +
@@ -253,45 +296,55 @@ std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path) {
         shape.note = "the first of " + FormatCount(volumes) + " volumes";
     }
     for (int axis = 0; axis < 3; ++axis) {
-        const double step = std::fabs(image->pixdim[axis + 1]);
+        const double step = std::fabs(image.pixdim[axis + 1]);
         shape.spacing[static_cast<std::size_t>(axis)] =
             std::isfinite(step) && step > 0.0 ? step : 1.0;
     }
-    if (image->sform_code > 0 || image->qform_code > 0) {
-        std::array<double, 3> lengths{};
-        shape.orientation = UnitAxes(
-            path, DirectionsLps(image->sform_code > 0 ? image->sto_xyz : image->qto_xyz), lengths);
-        if (image->sform_code > 0) {
-            // The sform's own axis lengths are its voxel size.
-            shape.spacing = lengths;
-        }
-    }
+    ReadOrientation(path, image, shape);
+    return shape;
+}
 
+// The stored values' type, byte order and scaling; the scaling is also shown.
+VoxelEncoding NiftiEncoding(const nifti_image& image, VoxelType type, VolumeShape& shape) {
     VoxelEncoding encoding;
-    encoding.type = *type;
-    encoding.swapBytes = image->byteorder != nifti_short_order();
-    if (image->scl_slope != 0.0 && std::isfinite(image->scl_slope)) {
-        encoding.slope = image->scl_slope;
-        encoding.intercept = std::isfinite(image->scl_inter) ? image->scl_inter : 0.0;
+    encoding.type = type;
+    encoding.swapBytes = image.byteorder != nifti_short_order();
+    if (image.scl_slope != 0.0 && std::isfinite(image.scl_slope)) {
+        encoding.slope = image.scl_slope;
+        encoding.intercept = std::isfinite(image.scl_inter) ? image.scl_inter : 0.0;
     }
     shape.rescaleSlope = encoding.slope;
     shape.rescaleIntercept = encoding.intercept;
+    return encoding;
+}
 
-    const std::int64_t offset = singleFile ? image->iname_offset : 0;
-    if (offset < 0) {
-        throw VolumeLoadError(path,
-                              quoted + " has an impossible data offset " + std::to_string(offset));
-    }
-    const std::uint64_t bytes = VolumeDataBytes(path, shape, *type);
-    const DataCoding dataCoding =
-        StartsWithGzipMagic(dataFile) ? DataCoding::Gzip : DataCoding::Raw;
-    std::unique_ptr<DataStream> stream;
-    if (dataCoding == DataCoding::Gzip) {
-        stream = OpenDataStream(dataFile, 0, DataCoding::Gzip, bytes);
+// The voxels of `dataFile`, which start `offset` bytes into its (decoded) contents.
+std::unique_ptr<DataStream> OpenNiftiData(const std::filesystem::path& dataFile,
+                                          std::int64_t offset, std::uint64_t bytes) {
+    if (StartsWithGzipMagic(dataFile)) {
+        std::unique_ptr<DataStream> stream = OpenDataStream(dataFile, 0, DataCoding::Gzip, bytes);
         stream->Skip(static_cast<std::uint64_t>(offset));
-    } else {
-        stream =
-            OpenDataStream(dataFile, static_cast<std::uint64_t>(offset), DataCoding::Raw, bytes);
+        return stream;
     }
-    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding, std::move(stream));
+    return OpenDataStream(dataFile, static_cast<std::uint64_t>(offset), DataCoding::Raw, bytes);
+}
+
+} // namespace
+
+std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path) {
+    const std::filesystem::path headerFile = HeaderFileOf(path);
+    const NiftiHeader header = ReadNiftiHeader(path, headerFile);
+    const nifti_image& image = *header.image;
+    const std::filesystem::path dataFile = DataFileOf(path, headerFile, image);
+    const VoxelType type = CheckedVoxelType(path, image);
+    VolumeShape shape = NiftiShape(path, header, type);
+    const VoxelEncoding encoding = NiftiEncoding(image, type, shape);
+    const std::int64_t offset = IsSingleFile(image) ? image.iname_offset : 0;
+    if (offset < 0) {
+        throw VolumeLoadError(path, QuotedFileName(path) + " has an impossible data offset " +
+                                        std::to_string(offset));
+    }
+    const std::uint64_t bytes = VolumeDataBytes(path, shape, type);
+    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding,
+                                             OpenNiftiData(dataFile, offset, bytes));
 }

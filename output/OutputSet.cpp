@@ -2,7 +2,8 @@
 
 #include "output/OutputTarget.h"
 #include "output/TemporaryFile.h"
-#include "output/UniqueFd.h"
+#include "util/DescriptorIo.h"
+#include "util/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -177,14 +178,8 @@ void OutputSet::Commit() {
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category());
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    const DescriptorTransfer written = WriteFully(fd, bytes.data(), bytes.size());
+    if (written.bytes != bytes.size()) {
+        throw std::system_error(written.error != 0 ? written.error : EIO, std::generic_category());
     }
 }

@@ -9,7 +9,7 @@
 // signal with its default action. The handlers are installed on first use, and only
 // for signals whose action is still the default (an ignored SIGHUP stays ignored).
 
-#include "output/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 #include <sys/types.h>
 

@@ -4,6 +4,8 @@
 // dimX * dimY * dimZ little-endian int16 voxels, x fastest, then y, then z.
 // Bytes after the last voxel are ignored.
 
+#include "util/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -45,9 +47,6 @@ public:
     // cannot be opened, is not a regular file, is shorter than its header announces,
     // or announces an extent outside 1 to kMaxVolumeExtent.
     explicit VolumeFileReader(const std::filesystem::path& path);
-    ~VolumeFileReader();
-    VolumeFileReader(const VolumeFileReader&) = delete;
-    VolumeFileReader& operator=(const VolumeFileReader&) = delete;
 
     // The header, as validated on opening.
     const VolumeHeader& Header() const noexcept { return m_header; }
@@ -62,7 +61,7 @@ private:
     void ReadExactly(void* buffer, std::size_t bytes);
 
     std::filesystem::path m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     VolumeHeader m_header;
 };
 

@@ -8,7 +8,7 @@
 #   renderer/   util/; FFTW in its .cpp files; OpenGL in its drawing file only
 #   import/     renderer/'s cube interface (the source, its error, the .dat reader),
 #               util/, the format libraries
-#   output/     nothing of ours
+#   output/     util/
 #   util/       nothing of ours; OpenGL in its drawing file only
 #
 # A folder may always include its own headers, the generated version header and the
@@ -28,6 +28,7 @@ may_use() {
     cli) echo "renderer import output util" ;;
     import) echo "util" ;;
     renderer) echo "util" ;;
+    output) echo "util" ;;
     *) echo "" ;;
     esac
 }
@@ -110,7 +111,7 @@ self_test() {
     local tree
     tree=$(mktemp -d)
     trap 'rm -rf "$tree"' RETURN
-    mkdir -p "$tree/renderer" "$tree/util" "$tree/app" "$tree/import" "$tree/framework"
+    mkdir -p "$tree/renderer" "$tree/util" "$tree/app" "$tree/import" "$tree/framework" "$tree/output"
     printf '#include "util/Vec3.h"\n#include "view/OrvaneView.h"\n#include <QWidget>\n' \
         >"$tree/renderer/Wrong.cpp"
     printf '#include "renderer/CubeSource.h"\n#include "renderer/SpectrumRenderer.h"\n' \
@@ -119,6 +120,7 @@ self_test() {
     printf '#include "OrvaneVersion.h"\n#include "view/OrvaneView.h"\n#include <QWidget>\n' \
         >"$tree/app/Right.cpp"
     printf '#include "util/Vec3.h"\n#include <cmath>\n' >"$tree/util/Right.h"
+    printf '#include "util/UniqueFd.h"\n#include "import/VoxelType.h"\n' >"$tree/output/Mixed.cpp"
     local report status=0
     report=$(check "$tree" 2>&1) || status=$?
     local expected
@@ -127,7 +129,8 @@ self_test() {
         'framework/Bars.cpp:2: FFTW stays inside the renderer'"'"'s .cpp files (<fftw3.h>)' \
         'renderer/Wrong.cpp:2: renderer/ may not use view/ ("view/OrvaneView.h")' \
         'renderer/Wrong.cpp:3: renderer/ may not use Qt (<QWidget>)' \
-        'import/Reader.cpp:2: import/ may not use renderer/ ("renderer/SpectrumRenderer.h")')
+        'import/Reader.cpp:2: import/ may not use renderer/ ("renderer/SpectrumRenderer.h")' \
+        'output/Mixed.cpp:2: output/ may not use import/ ("import/VoxelType.h")')
     if [ "$status" -ne 1 ] || [ "$(sort <<<"$report")" != "$(sort <<<"$expected")" ]; then
         echo "check-layering self-test: expected status 1 and" >&2
         echo "$expected" >&2

@@ -13,6 +13,7 @@ packages=(
     libnifti2-dev libgdcm-dev zlib1g-dev libisal-dev libdeflate-dev
     python3-nibabel python3-pydicom python3-numpy python3-tifffile
     xvfb xauth openbox
+    dpkg-dev file man-db groff-base librsvg2-bin desktop-file-utils appstream shared-mime-info
 )
 
 missing=()
