@@ -46,14 +46,15 @@ with open(os.path.join(root, ".clang-tidy"), "rb") as config_file:
 def preprocessed(entry):
     """The unit's text after clang's preprocessor, or None when that fails."""
     words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    # Without the object and dependency outputs: the build's own .d files stay as they are.
     kept = []
     skip = False
     for word in words[1:]:
         if skip:
             skip = False
-        elif word == "-o":
+        elif word in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
-        elif word != "-c":
+        elif word not in ("-c", "-MD", "-MMD"):
             kept.append(word)
     language = ["-x", "c"] if entry["file"].endswith(".c") else []
     run = subprocess.run([clang, "-E", "-Wno-unknown-warning-option", "-o", "-"] + language + kept,
