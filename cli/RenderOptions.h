@@ -1,6 +1,7 @@
 #pragma once
 
 #include "renderer/Contrast.h"
+#include "renderer/RendererSettings.h"
 #include "renderer/ViewPreset.h"
 
 #include <optional>
@@ -73,5 +74,8 @@ public:
 // with a one-line message when it is malformed or asks for something contradictory.
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
-// The --help text.
-extern const char* const kRenderUsage;
+// The renderer's settings that `options` ask for, for rendering and for --info alike.
+RendererSettings RendererSettingsOf(const RenderOptions& options);
+
+// The --help text; the formats it lists come from the format table.
+std::string RenderUsage();

@@ -44,15 +44,16 @@ int Run(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        return PrintToStdout(kRenderUsage);
+        return PrintToStdout(RenderUsage());
     }
     if (options.version) {
         return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     if (options.info) {
         const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
-        g_renderer.SetCtConversion(options.ctConversion);
-        g_renderer.SetFullResolution(options.fullResolution);
+        // The same settings as a render with these options, so that --info names what
+        // such a render loads and writes.
+        g_renderer.ApplySettings(RendererSettingsOf(options));
         return PrintToStdout(DescribeVolume(*source, g_renderer));
     }
     try {

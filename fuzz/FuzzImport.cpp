@@ -1,14 +1,18 @@
 // Fuzzes the import readers: the first input byte picks the file's name (and so, for
-// files without a magic number, its reader), the rest is the file. The file sits alone
-// in a folder of its own, so a DICOM series is only ever this one file. A file that
-// opens must describe itself sensibly and give finite voxels for every slice; one that
-// fails must say so with a one-line VolumeLoadError naming it.
+// files without a magic number, its reader), the rest is the file. The names are
+// "volume" with every ending of the format table, in the table's order. The file sits
+// alone in a folder of its own, so a DICOM series is only ever this one file. A file
+// that opens must describe itself sensibly and give finite voxels for every slice; one
+// that fails must say so with a one-line VolumeLoadError naming it.
 //
-// Own option: -max_voxels=V (default 65536) skips sources that announce more voxels,
+// Own options: -max_voxels=V (default 65536) skips sources that announce more voxels,
 // so that a tiny gzip member announcing a huge volume does not spend the run on zeros.
+// -print_names=1 prints the names one a line, in the order the first byte picks them,
+// and exits: the seed writer takes its indices from there.
 
 #include "fuzz/FuzzSetUp.h"
 #include "import/OpenVolumeSource.h"
+#include "import/VolumeFormat.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,9 +33,18 @@ namespace {
 std::int64_t g_maxVoxels = 65536;
 std::filesystem::path g_folder;
 
-const char* const kNames[] = {"volume.nii",  "volume.nii.gz", "volume.hdr", "volume.nrrd",
-                              "volume.nhdr", "volume.mha",    "volume.mhd", "volume.tif",
-                              "volume.dcm",  "volume.dat"};
+const std::vector<std::string>& Names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const VolumeFormatRow& row : VolumeFormats()) {
+            for (const char* extension : row.extensions) {
+                all.push_back(std::string("volume") + extension);
+            }
+        }
+        return all;
+    }();
+    return names;
+}
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "fuzz-import: %s\n", what.c_str());
@@ -42,6 +56,14 @@ const char* const kNames[] = {"volume.nii",  "volume.nii.gz", "volume.hdr", "vol
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     TakeOwnFlag(argc, argv,
                 "-max_voxels=", [](const char* value) { g_maxVoxels = std::atoll(value); });
+    TakeOwnFlag(argc, argv, "-print_names=", [](const char* value) {
+        if (std::string_view(value) == "1") {
+            for (const std::string& name : Names()) {
+                std::printf("%s\n", name.c_str());
+            }
+            std::exit(0);
+        }
+    });
     std::string pattern = TemporaryPattern("orvane-fuzz-import");
     if (::mkdtemp(pattern.data()) == nullptr) {
         Fail("cannot make the temporary folder");
@@ -59,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return -1;
     }
-    const std::filesystem::path path =
-        g_folder / kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+    const std::filesystem::path path = g_folder / Names()[data[0] % Names().size()];
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

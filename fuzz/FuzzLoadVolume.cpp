@@ -11,8 +11,9 @@
 // as signed degrees about y and x, the way a mouse move of that many pixels would.
 
 #include "fuzz/FuzzSetUp.h"
+#include "import/DatCubeSource.h"
+#include "import/VolumeFile.h"
 #include "renderer/SpectrumRenderer.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <fcntl.h>
@@ -92,6 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // A few threads keep the worker pool's hand-offs in play without paying for one
     // thread per core on inputs of a few kilobytes.
     g_renderer.SetThreadCount(3);
+    // Every input is a .dat file, whatever its bytes would make the format sniffer say.
+    g_renderer.SetSourceOpener(OpenDatSource);
     return 0;
 }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-// Opens any volume the program reads (see DetectVolumeFormat): checks and describes
-// it, reading no more than its header and what it needs to place the volume. A .dat
-// file becomes a DatCubeSource, checked by the .dat rules with the .dat messages.
+// Opens any volume the program reads with the reader of its format (see
+// DetectVolumeFormat and the format table): checks and describes it, reading no more
+// than its header and what it needs to place the volume. A .dat file becomes a
+// DatCubeSource, checked by the .dat rules with the .dat messages.
 // Throws VolumeLoadError naming the file and the problem; nothing else is touched.
 std::unique_ptr<CubeSource> OpenVolumeSource(const std::filesystem::path& path);

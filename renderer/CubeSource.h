@@ -6,6 +6,18 @@
 #include <optional>
 #include <string>
 
+// How a volume's cube is sized, from its shape.
+enum class CubeRule {
+    // The smallest even edge with no prime factor above 7 that holds every side of the
+    // volume in pixels of its finest spacing; binned to fit the memory unless full
+    // resolution is asked for.
+    SmoothBinned,
+    // The smallest power of two that holds every extent, the volume loaded whole or
+    // refused, never binned: the .dat rule, which keeps every .dat image as it has
+    // always been.
+    PowerOfTwoWhole,
+};
+
 // What a volume reader tells the renderer before any voxel is read: enough to size the
 // cube, check the memory and place the volume, so that a file can be refused before
 // anything of the volume on screen is released.
@@ -35,6 +47,7 @@ struct VolumeShape {
     // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.
     // CT volumes in Hounsfield units are converted to attenuation on loading.
     std::string modality;
+    CubeRule cubeRule = CubeRule::SmoothBinned;
 };
 
 // A volume that the renderer reads slice by slice into its cube, so that no second full
