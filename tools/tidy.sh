@@ -23,7 +23,7 @@ done
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 clang=$(command -v clang++-14 || command -v clang++)
 python=$(command -v /usr/bin/python3 || command -v python3)
-ours='(app|bench|cli|framework|import|output|renderer|tests|tools|util|view)'
+ours='(app|bench|cli|framework|import|output|python|renderer|tests|tools|util|view)'
 
 [ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null
 # The fuzz target is only in the fuzz preset's database; configuring it is enough.
