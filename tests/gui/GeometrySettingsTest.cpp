@@ -30,7 +30,7 @@ void PrintTo(const SettingsCase& c, std::ostream* out) {
 }
 
 // On, both reach the renderer and the water shows; off, Hounsfield units stay as the
-// file has them and the view stays black.
+// file has them and every projection is 0 or below.
 const SettingsCase kSettingsCases[] = {
     {"CtConversionAndFullResolutionReachTheRenderer", true},
     {"WithTheSettingsOffHounsfieldUnitsStayAsTheFileHasThem", false},
@@ -53,8 +53,14 @@ TEST_P(GeometrySettingsTest, ShowWaterInAirAsTheyAreSet) {
     EXPECT_EQ(g_renderer.CtConversion(), on);
     EXPECT_EQ(g_renderer.FullResolution(), on);
     EXPECT_EQ(g_renderer.Geometry().ctConverted, on);
-    const int lit = LitPixels(RepaintAndGrab());
-    EXPECT_EQ(lit > 0, on) << lit << " lit pixels";
+    if (on) {
+        EXPECT_GT(LitPixels(RepaintAndGrab()), 0);
+    } else {
+        // Every ray sum of air around water is 0 or negative as the file has it (the
+        // percentile window, this format's first contrast, stretches them to grey).
+        EXPECT_LE(g_renderer.RealRange().second, 0.0f);
+        EXPECT_LT(g_renderer.RealRange().first, 0.0f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, GeometrySettingsTest, ::testing::ValuesIn(kSettingsCases),
