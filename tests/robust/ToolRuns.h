@@ -25,6 +25,12 @@ ChildResult RunRenderTool(const std::vector<std::string>& args, const std::strin
 ChildResult RunRenderToolWithoutRootRights(const std::vector<std::string>& args,
                                            const std::filesystem::path& settings);
 
+// Runs orvane-render with its standard input closed (no descriptor 0 at all).
+ChildResult RunRenderToolWithoutStandardInput(const std::vector<std::string>& args);
+
+// Runs orvane-render with its standard output a pipe whose reading end is closed.
+ChildResult RunRenderToolIntoClosedPipe(const std::vector<std::string>& args);
+
 // Starts orvane-render with its output and errors discarded; returns its process id.
 pid_t StartRenderTool(const std::vector<std::string>& args);
 
