@@ -10,6 +10,7 @@
 // -print_names=1 prints the names one a line, in the order the first byte picks them,
 // and exits: the seed writer takes its indices from there.
 
+#include "fuzz/FuzzSetUp.h"
 #include "import/OpenVolumeSource.h"
 #include "import/VolumeFormat.h"
 #include "renderer/VolumeLoadError.h"
@@ -50,35 +51,20 @@ const std::vector<std::string>& Names() {
     std::abort();
 }
 
-void TakeOwnFlags(int* argc, char*** argv) {
-    constexpr std::string_view kMaxVoxels = "-max_voxels=";
-    constexpr std::string_view kPrintNames = "-print_names=1";
-    int kept = 0;
-    for (int i = 0; i < *argc; ++i) {
-        const std::string_view arg = (*argv)[i];
-        if (arg.substr(0, kMaxVoxels.size()) == kMaxVoxels) {
-            g_maxVoxels = std::atoll((*argv)[i] + kMaxVoxels.size());
-            continue;
-        }
-        if (arg == kPrintNames) {
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    TakeOwnFlag(argc, argv,
+                "-max_voxels=", [](const char* value) { g_maxVoxels = std::atoll(value); });
+    TakeOwnFlag(argc, argv, "-print_names=", [](const char* value) {
+        if (std::string_view(value) == "1") {
             for (const std::string& name : Names()) {
                 std::printf("%s\n", name.c_str());
             }
             std::exit(0);
         }
-        (*argv)[kept++] = (*argv)[i];
-    }
-    *argc = kept;
-    (*argv)[kept] = nullptr;
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    TakeOwnFlags(argc, argv);
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/orvane-fuzz-import-XXXXXX";
+    });
+    std::string pattern = TemporaryPattern("orvane-fuzz-import");
     if (::mkdtemp(pattern.data()) == nullptr) {
         Fail("cannot make the temporary folder");
     }

@@ -10,6 +10,7 @@
 // Bytes after the last voxel, which the reader ignores, give the turn: the first two
 // as signed degrees about y and x, the way a mouse move of that many pixels would.
 
+#include "fuzz/FuzzSetUp.h"
 #include "import/DatCubeSource.h"
 #include "import/VolumeFile.h"
 #include "renderer/SpectrumRenderer.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -37,31 +37,10 @@ std::string g_inputPath;
     std::abort();
 }
 
-// Takes our own flag out of argv so that libFuzzer does not warn about it.
-void TakeOwnFlags(int* argc, char*** argv) {
-    constexpr std::string_view kMaxEdge = "-max_edge=";
-    int kept = 0;
-    for (int i = 0; i < *argc; ++i) {
-        const std::string_view arg = (*argv)[i];
-        if (arg.substr(0, kMaxEdge.size()) == kMaxEdge) {
-            g_maxEdge = std::atoi((*argv)[i] + kMaxEdge.size());
-            if (g_maxEdge < 1 || g_maxEdge > kMaxVolumeExtent) {
-                Fail("-max_edge must be 1 to 512");
-            }
-            continue;
-        }
-        (*argv)[kept++] = (*argv)[i];
-    }
-    *argc = kept;
-    (*argv)[kept] = nullptr;
-}
-
 // One temporary file per process, unlinked at once and reached through its
 // descriptor, so that nothing is left behind even when the process dies.
 void OpenInputFile() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/orvane-fuzz-XXXXXX";
+    std::string pattern = TemporaryPattern("orvane-fuzz");
     g_inputFd = ::mkstemp(pattern.data());
     if (g_inputFd < 0) {
         Fail("cannot create the temporary input file");
@@ -104,7 +83,12 @@ bool AboveOwnCap(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    TakeOwnFlags(argc, argv);
+    TakeOwnFlag(argc, argv, "-max_edge=", [](const char* value) {
+        g_maxEdge = std::atoi(value);
+        if (g_maxEdge < 1 || g_maxEdge > kMaxVolumeExtent) {
+            Fail("-max_edge must be 1 to 512");
+        }
+    });
     OpenInputFile();
     // A few threads keep the worker pool's hand-offs in play without paying for one
     // thread per core on inputs of a few kilobytes.

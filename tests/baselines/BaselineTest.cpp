@@ -1,5 +1,7 @@
-// Golden images of the whole pipeline: orvane-render on a 64^3 head phantom, compared
-// with the images and raw slices kept beside this file.
+// Golden images of every pipeline: orvane-render on a 64^3 head phantom (a .dat file, and
+// the same voxels as an oriented, anisotropic NRRD import) in the fast and the quality
+// mode, the normal and the wide field, under the exposure rule and a window with
+// invert, compared with the images and raw slices kept beside this file.
 //
 // Tolerance. The transforms' plans are measured on the machine (and remembered in
 // the wisdom file), and different plans sum in different orders, so raw values may
@@ -30,9 +32,9 @@
 #ifndef ORVANE_RENDER_PATH
 #error "ORVANE_RENDER_PATH must name orvane-render"
 #endif
-#if !defined(ORVANE_BASELINE_VOLUME) || !defined(ORVANE_BASELINE_DIR) ||                           \
-    !defined(ORVANE_BASELINE_OUTPUT)
-#error "the baseline volume, folder and output folder must be defined"
+#if !defined(ORVANE_BASELINE_VOLUME) || !defined(ORVANE_BASELINE_ORIENTED_VOLUME) ||               \
+    !defined(ORVANE_BASELINE_DIR) || !defined(ORVANE_BASELINE_OUTPUT)
+#error "the baseline volumes, folder and output folder must be defined"
 #endif
 
 namespace {
@@ -46,6 +48,7 @@ struct BaselineCase {
     const char* name;
     std::vector<std::string> arguments; // besides the volume and the outputs
     const char* baseline;               // file name without extension
+    const char* volume = ORVANE_BASELINE_VOLUME;
 };
 
 void PrintTo(const BaselineCase& c, std::ostream* os) {
@@ -60,6 +63,13 @@ const BaselineCase kCases[] = {
     {"ObliqueDragOneThread",
      {"--threads", "1", "--drag", "35,-20", "--drag", "-12,47"},
      "oblique-drag"},
+    {"QualityMode", {"--quality", "--drag", "35,-20"}, "quality-mode"},
+    {"WideField", {"--wide", "--drag", "35,-20"}, "wide-field"},
+    {"WindowInverted", {"--window", "20,200", "--invert", "--drag", "90,0"}, "window-inverted"},
+    {"OrientedAnisotropicImport",
+     {"--drag", "20,15"},
+     "oriented-anisotropic",
+     ORVANE_BASELINE_ORIENTED_VOLUME},
 };
 
 bool Updating() {
@@ -94,7 +104,7 @@ TEST_P(BaselineTest, MatchesItsBaselineWithinTolerance) {
     const fs::path differencePng = output / (std::string(c.name) + "-difference.png");
     fs::remove(differencePng);
 
-    std::vector<std::string> argv{ORVANE_RENDER_PATH, ORVANE_BASELINE_VOLUME};
+    std::vector<std::string> argv{ORVANE_RENDER_PATH, c.volume};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     argv.insert(argv.end(), {"-o", png.string(), "--raw", raw.string()});
     const ChildResult run = RunProgram(argv);

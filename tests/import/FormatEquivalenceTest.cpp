@@ -93,14 +93,7 @@ TEST_P(FormatEquivalenceTest, GivesTheVoxelsAndTheImageOfTheDatFile) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatEquivalenceTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FormatCase>& param) {
-                             std::string name = param.param.file;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char ch) {
-                                     return !std::isalnum(static_cast<unsigned char>(ch));
-                                 },
-                                 '_');
-                             return name;
+                             return TestNameOf(param.param.file);
                          });
 
 } // namespace

@@ -1,6 +1,6 @@
 // The NIfTI reader against nibabel, an independent reader of the same files: the files
 // nibabel ships for its own tests (both byte orders, NIfTI-1 and -2, gzipped, 4-D,
-// int16/uint8/float32, qform and sform) and a few it lacks, written by nibabel at test
+// int16/uint8/float32, qform and sform) and a few it lacks, written by nibabel at build
 // time (scaled, oblique, a .hdr/.img pair, a .nii.gz beside a .nii of other voxels).
 // Extents, spacing, the affine, min/max/mean of the first volume and one voxel must
 // agree.
@@ -8,7 +8,6 @@
 #include "ImportTesting.h"
 
 #include "import/OpenVolumeSource.h"
-#include "tests/support/VolumeFiles.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <gtest/gtest.h>
@@ -48,13 +47,14 @@ const NiftiCase kCases[] = {
     {"shadowed.nii.gz", false, false},
 };
 
-const std::filesystem::path& WrittenCases() {
-    static const std::unique_ptr<TempDir> folder = [] {
-        auto made = std::make_unique<TempDir>();
-        RunPython({TestScript("write_nifti_cases.py"), made->path().string()});
-        return made;
-    }();
-    return folder->path();
+// The folder of NIfTI files that nibabel ships for its own tests.
+std::filesystem::path NibabelData() {
+    return ORVANE_NIBABEL_DATA;
+}
+
+// The folder that write_nifti_cases.py filled at build time.
+std::filesystem::path WrittenCases() {
+    return ORVANE_NIFTI_CASES;
 }
 
 // nibabel_reference.py's "key: values" lines.
@@ -121,14 +121,7 @@ TEST_P(NiftiReferenceTest, AgreesWithNibabel) {
 
 INSTANTIATE_TEST_SUITE_P(Files, NiftiReferenceTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NiftiCase>& param) {
-                             std::string name = param.param.name;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char ch) {
-                                     return !std::isalnum(static_cast<unsigned char>(ch));
-                                 },
-                                 '_');
-                             return name;
+                             return TestNameOf(param.param.name);
                          });
 
 // nibabel ships header-only copies of these pairs: the missing data file is named.

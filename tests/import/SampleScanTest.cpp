@@ -48,7 +48,7 @@ TEST(SampleScanTest, IsAnOrientedNiftiOfAntiAliasedNonCubicVoxels) {
 
     double mass = 0.0;
     std::set<float> values;
-    std::vector<float> slice(128 * 128);
+    std::vector<float> slice(std::size_t{128} * 128);
     for (std::int64_t z = 0; z < shape.extent[2]; ++z) {
         source->ReadSlice(z, slice.data());
         for (const float v : slice) {

@@ -18,6 +18,7 @@ import nibabel
 import numpy
 
 folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
 rng = numpy.random.default_rng(7)
 
 

@@ -1,17 +1,20 @@
 """Writes one volume in every format the program reads, and DICOM series cases.
 
-Usage: write_test_volumes.py FOLDER
+Usage: write_test_volumes.py FOLDER [COMPRESS-DICOM]
 
 The volume is 32 x 20 x 12 voxels of whole numbers 0 to 120 (so every stored type
 holds it exactly), x fastest. FOLDER gets reference.dat and the same voxels as
 NIfTI, NRRD, MetaImage, TIFF and a DICOM series, each written here by its own rules
 (nibabel, tifffile, pydicom, or the format's text header by hand). The DICOM cases
-are folders under FOLDER/dicom-cases.
+are folders under FOLDER/dicom-cases. With the path of the compress-dicom tool, the
+series is also written in the two JPEG syntaxes that only GDCM's encoders write, as
+FOLDER/dicom-jpeg-lossless and FOLDER/dicom-jpeg-ls.
 """
 import gzip
 import os
 import random
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -176,3 +179,11 @@ tifffile.imwrite(os.path.join(bad, "rgb.tif"), numpy.zeros((2, 4, 5, 3), numpy.u
 tifffile.imwrite(os.path.join(bad, "mixed.tif"), numpy.zeros((4, 5), numpy.uint16))
 tifffile.imwrite(os.path.join(bad, "mixed.tif"), numpy.zeros((6, 5), numpy.uint16), append=True)
 tifffile.imwrite(os.path.join(bad, "int32.tif"), numpy.zeros((2, 4, 5), numpy.int32))
+
+if len(sys.argv) > 2:
+    for name, syntax in [("dicom-jpeg-lossless", "1.2.840.10008.1.2.4.70"),
+                         ("dicom-jpeg-ls", "1.2.840.10008.1.2.4.80")]:
+        os.makedirs(path(name), exist_ok=True)
+        for entry in sorted(os.listdir(path("dicom"))):
+            subprocess.run([sys.argv[2], path("dicom", entry), path(name, entry), syntax],
+                           check=True)

@@ -545,15 +545,29 @@ TEST(QualitySpectrumTest, HalfSpectrumMirrorMatchesAFullSpectrumSampler) {
         return (static_cast<std::size_t>(z) * mm + static_cast<std::size_t>(y)) * mm +
                static_cast<std::size_t>(x);
     };
+    // Each axis's factors 1 / kernel transform * exp(-2 pi i kappa offset / m), made
+    // once per (kappa, voxel) rather than in the innermost sums.
     const double pi = 3.14159265358979323846;
+    auto factors = [m, pi](int extent, auto offset) {
+        std::vector<C> table(static_cast<std::size_t>(m) * static_cast<std::size_t>(extent));
+        for (int k = 0; k < m; ++k)
+            for (int p = 0; p < extent; ++p)
+                table[static_cast<std::size_t>(k) * extent + p] =
+                    std::polar(1.0, -2 * pi * k * offset(p) / m) /
+                    QualityKernelTransform(offset(p), m);
+        return table;
+    };
+    const std::vector<C> factorX = factors(volume.dimX, [&](int x) { return volume.OffsetX(x); });
+    const std::vector<C> factorY = factors(volume.dimY, [&](int y) { return volume.OffsetY(y); });
+    const std::vector<C> factorZ = factors(volume.dimZ, [&](int z) { return volume.OffsetZ(z); });
     std::vector<C> alongX(static_cast<std::size_t>(volume.dimY * volume.dimZ) * mm, 0.0);
     for (int z = 0; z < volume.dimZ; ++z)
         for (int y = 0; y < volume.dimY; ++y)
             for (int kx = 0; kx < m; ++kx) {
                 C sum = 0.0;
                 for (int x = 0; x < volume.dimX; ++x)
-                    sum += volume.At(x, y, z) / QualityKernelTransform(volume.OffsetX(x), m) *
-                           std::polar(1.0, -2 * pi * kx * volume.OffsetX(x) / m);
+                    sum += volume.At(x, y, z) *
+                           factorX[static_cast<std::size_t>(kx) * volume.dimX + x];
                 alongX[(static_cast<std::size_t>(z) * volume.dimY + y) * mm + kx] = sum;
             }
     std::vector<C> alongY(static_cast<std::size_t>(volume.dimZ) * mm * mm, 0.0);
@@ -562,9 +576,8 @@ TEST(QualitySpectrumTest, HalfSpectrumMirrorMatchesAFullSpectrumSampler) {
             for (int kx = 0; kx < m; ++kx) {
                 C sum = 0.0;
                 for (int y = 0; y < volume.dimY; ++y)
-                    sum += alongX[(static_cast<std::size_t>(z) * volume.dimY + y) * mm + kx] /
-                           QualityKernelTransform(volume.OffsetY(y), m) *
-                           std::polar(1.0, -2 * pi * ky * volume.OffsetY(y) / m);
+                    sum += alongX[(static_cast<std::size_t>(z) * volume.dimY + y) * mm + kx] *
+                           factorY[static_cast<std::size_t>(ky) * volume.dimY + y];
                 alongY[(static_cast<std::size_t>(z) * mm + ky) * mm + kx] = sum;
             }
     const double cells = static_cast<double>(n) * n * n;
@@ -574,9 +587,8 @@ TEST(QualitySpectrumTest, HalfSpectrumMirrorMatchesAFullSpectrumSampler) {
             for (int kx = 0; kx < m; ++kx) {
                 C sum = 0.0;
                 for (int z = 0; z < volume.dimZ; ++z)
-                    sum += alongY[(static_cast<std::size_t>(z) * mm + ky) * mm + kx] /
-                           QualityKernelTransform(volume.OffsetZ(z), m) *
-                           std::polar(1.0, -2 * pi * kz * volume.OffsetZ(z) / m);
+                    sum += alongY[(static_cast<std::size_t>(z) * mm + ky) * mm + kx] *
+                           factorZ[static_cast<std::size_t>(kz) * volume.dimZ + z];
                 full[index(kx, ky, kz)] = sum / cells;
                 largest = std::max(largest, std::abs(sum / cells));
             }

@@ -3,12 +3,13 @@
 // no volume, and nothing is allocated before the header has been checked. Each case
 // runs in a child process, which takes the limit with it when it ends.
 
+#include "tests/robust/AddressSpaceLimitTest.h"
+
 #include "renderer/support/AlignedArray.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/support/WorkerPool.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
-#include "tests/support/AddressSanitizer.h"
 #include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/VolumeFiles.h"
@@ -58,16 +59,7 @@ void LoadAndReport(CSpectrumRenderer& renderer, const std::filesystem::path& pat
     std::printf("has volume: %s\n", renderer.HasVolume() ? "yes" : "no");
 }
 
-class MemoryLimitTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-#ifdef ORVANE_UNDER_ASAN
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
-                        "address-space limit can be set under it";
-#endif
-    }
-    TempDir m_dir;
-};
+class MemoryLimitTest : public AddressSpaceLimitTest {};
 
 TEST_F(MemoryLimitTest, SpectrumThatDoesNotFitIsRefusedAndTheNextLoadWorks) {
     const auto big = WriteFullCube(m_dir / "big.dat", 512);

@@ -33,7 +33,9 @@ struct BadInput {
     const char* label;
     MakeInput make;
     std::string message; // what follows "orvane-render: "
-    bool needsNonRoot = false;
+    // A case of what a user may not do: as root, the folder is handed to a user
+    // without root's rights, who runs the tool.
+    bool aboutRights = false;
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) {
@@ -107,15 +109,23 @@ class RenderToolBadInputTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(RenderToolBadInputTest, PrintsOneLineExitsNonZeroAndWritesNothing) {
     const BadInput& c = GetParam();
-    if (c.needsNonRoot && ::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file, so nothing is unreadable";
-    }
     TempDir dir;
     const std::filesystem::path input = c.make(dir);
     const std::filesystem::path output = dir / "out.png";
+    const bool withoutRootRights = c.aboutRights && ::geteuid() == 0;
+    if (withoutRootRights) {
+        GiveToUnprivileged(dir.path());
+    }
 
-    const ChildResult run = RunProgram({ORVANE_RENDER_PATH, input.string(), "-o", output.string(),
-                                        "--raw", (dir / "out.f32").string()});
+    const std::vector<std::string> argv = {
+        ORVANE_RENDER_PATH, input.string(), "-o",
+        output.string(),    "--raw",        (dir / "out.f32").string()};
+    const ChildResult run = RunInChild([&] {
+        if (withoutRootRights) {
+            DropRootRights();
+        }
+        return ExecProgram(argv);
+    });
 
     EXPECT_TRUE(run.exited) << Describe(run);
     EXPECT_EQ(run.exitCode, 1) << Describe(run);

@@ -88,13 +88,23 @@ std::string RefusalName(const ::testing::TestParamInfo<Refusal>& param) {
     return param.param.label;
 }
 
-void ExpectRefusedAndNothingChanged(const OutputFolder& folder, const Refusal& c) {
+// With `withoutRootRights` and as root, the folder is handed to a user without root's
+// rights, who runs the tool: for the cases of what a user may not write.
+void ExpectRefusedAndNothingChanged(const OutputFolder& folder, const Refusal& c,
+                                    bool withoutRootRights = false) {
+    const TempDir settings;
+    if (withoutRootRights) {
+        GiveToUnprivileged(folder.dir().path());
+        GiveToUnprivileged(settings.path());
+    }
     const FolderSnapshot before = folder.SnapshotWithout({});
     std::vector<std::string> args = {(folder / "in.dat").string()};
     for (const std::string& arg : WithDir(c.args, folder.dir())) {
         args.push_back(arg);
     }
-    const ChildResult run = RunRenderTool(args);
+    const ChildResult run = withoutRootRights
+                                ? RunRenderToolWithoutRootRights(args, settings.path())
+                                : RunRenderTool(args);
     EXPECT_TRUE(run.exited) << Describe(run);
     EXPECT_EQ(run.exitCode, 1) << Describe(run);
     EXPECT_EQ(run.err, "orvane-render: " + WithDir(c.err, folder.dir()) + "\n");
@@ -391,9 +401,6 @@ const Refusal kFailingOutputs[] = {
 class RenderToolFailingOutputTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RenderToolFailingOutputTest, LeavesTheOtherOutputUntouched) {
-    if (std::string(GetParam().label) == "RawInAFolderWeMayNotWrite" && ::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into every folder";
-    }
     const OutputFolder folder;
     WriteBytes(folder / "keep.png", {'o', 'l', 'd', '\n'});
     WriteBytes(folder / "keep.f32", {'o', 'l', 'd', '\n'});
@@ -401,7 +408,9 @@ TEST_P(RenderToolFailingOutputTest, LeavesTheOtherOutputUntouched) {
     std::filesystem::create_directory(folder / "locked");
     std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::owner_exec);
-    ExpectRefusedAndNothingChanged(folder, GetParam());
+    // Root writes into every folder.
+    const bool aboutRights = std::string(GetParam().label) == "RawInAFolderWeMayNotWrite";
+    ExpectRefusedAndNothingChanged(folder, GetParam(), aboutRights && ::geteuid() == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, RenderToolFailingOutputTest, ::testing::ValuesIn(kFailingOutputs),

@@ -3,9 +3,10 @@
 // that does not fit is binned until it does, or with full resolution refused with the
 // memory it needs. Each case runs in a child process, which takes the limit with it.
 
+#include "tests/robust/AddressSpaceLimitTest.h"
+
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
-#include "tests/support/AddressSanitizer.h"
 #include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemorySource.h"
@@ -47,16 +48,7 @@ std::string LoadUnderLimit(const std::filesystem::path& path, bool fullResolutio
     return child.out;
 }
 
-class SourceMemoryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-#ifdef ORVANE_UNDER_ASAN
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space up front, so no "
-                        "address-space limit can be set under it";
-#endif
-    }
-    TempDir m_dir;
-};
+class SourceMemoryTest : public AddressSpaceLimitTest {};
 
 TEST_F(SourceMemoryTest, AVolumeThatDoesNotFitTheAddressSpaceLeftIsBinned) {
     // Binned by 2 the cube is 100 (8 MiB), which fits in the 32 MiB left.

@@ -65,6 +65,19 @@ ChildResult RunRenderTool(const std::vector<std::string>& args, const std::strin
     });
 }
 
+ChildResult RunRenderToolWithoutRootRights(const std::vector<std::string>& args,
+                                           const std::filesystem::path& settings) {
+    std::vector<std::string> argv = ToolArgv(args);
+    const std::vector<char*> pointers = Pointers(argv);
+    return RunInChild([&] {
+        PrepareChild();
+        ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+        DropRootRights();
+        Exec(pointers);
+        return 127;
+    });
+}
+
 ChildResult RunRenderToolWithoutStandardInput(const std::vector<std::string>& args) {
     std::vector<std::string> argv = ToolArgv(args);
     const std::vector<char*> pointers = Pointers(argv);

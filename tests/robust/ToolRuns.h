@@ -20,6 +20,11 @@ constexpr unsigned kToolTimeoutSeconds = 60;
 // otherwise it is captured.
 ChildResult RunRenderTool(const std::vector<std::string>& args, const std::string& stdoutPath = {});
 
+// Runs orvane-render as kUnprivilegedId, without root's rights, with its settings
+// (the FFT plans it remembers) in `settings`, a folder that user may write.
+ChildResult RunRenderToolWithoutRootRights(const std::vector<std::string>& args,
+                                           const std::filesystem::path& settings);
+
 // Runs orvane-render with its standard input closed (no descriptor 0 at all).
 ChildResult RunRenderToolWithoutStandardInput(const std::vector<std::string>& args);
 

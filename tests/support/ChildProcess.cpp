@@ -1,5 +1,6 @@
 #include "tests/support/ChildProcess.h"
 
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -107,4 +109,30 @@ std::string Describe(const ChildResult& result) {
     std::string how = result.exited ? "exited with " + std::to_string(result.exitCode)
                                     : "killed by signal " + std::to_string(result.signal);
     return how + "; stdout: [" + result.out + "] stderr: [" + result.err + "]";
+}
+
+void DropRootRights() {
+    // Groups first: once the user id is dropped, the group ids can no longer change.
+    if (::setgroups(0, nullptr) != 0 ||
+        ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+        ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0) {
+        std::perror("dropping root's rights");
+        std::fflush(nullptr);
+        ::_exit(125);
+    }
+}
+
+void GiveToUnprivileged(const std::filesystem::path& path) {
+    auto give = [](const std::filesystem::path& entry) {
+        if (::lchown(entry.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+            throw std::filesystem::filesystem_error(
+                "lchown", entry, std::error_code(errno, std::generic_category()));
+        }
+    };
+    give(path);
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+            give(entry.path());
+        }
+    }
 }

@@ -3,6 +3,9 @@
 // Running code or a program in a child process, with its output captured: for tests
 // whose subject may crash, hang on a descriptor, or needs limits of its own.
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,3 +31,17 @@ int ExecProgram(const std::vector<std::string>& argv);
 
 // How a child ended, for failure messages.
 std::string Describe(const ChildResult& result);
+
+// The user and group (nobody) that a test running as root hands a folder to and runs a
+// program as, where the case is a file or folder that a user may not read or write:
+// root may read and write everything, and CI runs as root.
+constexpr uid_t kUnprivilegedId = 65534;
+
+// In a child process: drops every supplementary group and sets the real, effective and
+// saved group and user ids to kUnprivilegedId, for good. Ends the process with status
+// 125, after saying why on stderr, when that fails.
+void DropRootRights();
+
+// Makes kUnprivilegedId the owner of `path` and of everything below it (links
+// themselves, not their targets). Throws std::filesystem::filesystem_error.
+void GiveToUnprivileged(const std::filesystem::path& path);
