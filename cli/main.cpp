@@ -50,7 +50,8 @@ int Run(int argc, char** argv) {
         return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     if (options.info) {
-        const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+        const std::unique_ptr<CubeSource> source =
+            OpenVolumeSource(options.volume, options.volumeChoice);
         g_renderer.SetCtConversion(options.ctConversion);
         g_renderer.SetFullResolution(options.fullResolution);
         return PrintToStdout(DescribeVolume(*source, g_renderer));

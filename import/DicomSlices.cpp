@@ -127,11 +127,11 @@ public:
         encoding.type = slice.voxelType;
         encoding.slope = slice.slope;
         encoding.intercept = slice.intercept;
-        const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
-        if (bad != count) {
-            throw VolumeLoadError(
-                file, NonFiniteVoxelMessage(QuotedFileName(file), z, bad, m_shape.extent[0]));
-        }
+        m_nonFinite += ConvertVoxelsToFloat(m_bytes.data(), count, encoding, voxels);
+    }
+
+    std::string ReadNote() const override {
+        return m_nonFinite > 0 ? NonFiniteVoxelNote(m_nonFinite) : std::string();
     }
 
 private:
@@ -167,6 +167,7 @@ private:
     VolumeShape m_shape;
     std::vector<DicomSlice> m_slices;
     std::vector<std::byte> m_bytes;
+    std::uint64_t m_nonFinite = 0;
     DicomDecoderProcess m_decoder; // started by the first JPEG-family slice
 };
 

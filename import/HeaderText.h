@@ -16,3 +16,5 @@ std::vector<std::string> SplitWords(std::string_view text);
 // The whole of `text` as a number; nullopt when it is not one (or not finite).
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<std::int64_t> ParseInteger(std::string_view text);
+// `value` in the fewest digits that read back as it ("0.5", "1e+20").
+std::string ShortNumber(double value);

@@ -167,8 +167,10 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         };
         MakeSpectrum(
             edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor());
+        geometry.note = JoinNotes(geometry.note, source.ReadNote());
         m_geometry = std::move(geometry);
         m_volumePath = path;
+        m_volumeChoice = shape.choice;
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;

@@ -61,6 +61,7 @@ void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
             },
             1.0);
         m_volumePath = path;
+        m_volumeChoice = {};
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;

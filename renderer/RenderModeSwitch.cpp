@@ -40,8 +40,9 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
         if (!m_keepOtherSpectrum) {
             ReleaseSpectrum();
         }
-        const std::unique_ptr<CubeSource> source =
-            m_sourceOpener ? m_sourceOpener(path) : std::make_unique<DatCubeSource>(path);
+        const std::unique_ptr<CubeSource> source = m_sourceOpener
+                                                       ? m_sourceOpener(path, m_volumeChoice)
+                                                       : std::make_unique<DatCubeSource>(path);
         if (auto* dat = dynamic_cast<DatCubeSource*>(source.get())) {
             LoadVolume(dat->Reader());
         } else {

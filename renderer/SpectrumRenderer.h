@@ -3,6 +3,7 @@
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
 #include "renderer/Contrast.h"
+#include "renderer/CubeSource.h"
 #include "renderer/HalfSliceTransform.h"
 #include "renderer/QualitySpectrum.h"
 #include "renderer/RenderMode.h"
@@ -21,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-class CubeSource;
 class VolumeFileReader;
 
 // How a CubeSource volume will be loaded, decided from its shape and the memory alone.
@@ -231,7 +231,8 @@ public:
     static int ImageEdge(int n, bool wide) noexcept;
     // How a volume is opened again for a change of mode: the import layer's opener in
     // the programs; by default a .dat file is opened as such.
-    using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&)>;
+    using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&,
+                                                                   const VolumeChoice&)>;
     void SetSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
     // The file the volume on screen came from; empty when none is loaded.
     const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }
@@ -344,6 +345,7 @@ private:
     RenderMode m_renderMode = RenderMode::Fast;
     bool m_wideField = false;
     std::filesystem::path m_volumePath;
+    VolumeChoice m_volumeChoice; // what the volume's file was opened with
     SourceOpener m_sourceOpener;
     QualitySpectrum m_qualitySpectrum;
     // Set while a change of mode loads the new spectrum beside the old one.

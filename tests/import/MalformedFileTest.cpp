@@ -134,8 +134,6 @@ const MalformedCase kCases[] = {
     {"NiftiComplex", "complex.nii", File("complex.nii", NiftiHeader(32, 64)), false,
      "\"complex.nii\" holds voxels of type COMPLEX64, which cannot be shown (only scalar "
      "integers and floats)"},
-    {"NiftiNan", "nan.nii", File("nan.nii", WithFloats(NiftiHeader(16, 32), 64, 57)), true,
-     "\"nan.nii\" has a voxel that is not a finite number at (1, 2, 3)"},
     {"NiftiGzipDamaged", "damaged.nii.gz",
      File("damaged.nii.gz", Bytes{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0xff, 0xff, 0xff}), false,
      "\"damaged.nii.gz\" is damaged: its compressed data cannot be decoded"},
@@ -144,13 +142,30 @@ const MalformedCase kCases[] = {
           CutEnd(Deflate(WithFloats(NiftiHeader(16, 32), 64, 1000), 15 + 16, Z_DEFAULT_COMPRESSION),
                  40)),
      true, "\"cut.nii.gz\" ended before all its voxels were read"},
+    // One bit flipped near the end of a compressed file: in the last deflate bytes, in
+    // gzip's checksum and length, in zlib's checksum. Only reading to the end finds it
+    // (for files this small the header's own read reaches the end already).
+    {"NiftiGzipDataBit", "data.nii.gz", Copy("damaged/data.nii.gz", "data.nii.gz"), true,
+     "\"data.nii.gz\" is damaged: its compressed data end early"},
+    {"NiftiGzipCrcBit", "crc.nii.gz", Copy("damaged/crc.nii.gz", "crc.nii.gz"), false,
+     "\"crc.nii.gz\" is damaged: its compressed data cannot be decoded"},
+    {"NiftiGzipLengthBit", "length.nii.gz", Copy("damaged/length.nii.gz", "length.nii.gz"), false,
+     "\"length.nii.gz\" is damaged: its compressed data cannot be decoded"},
+    {"MetaImageZlibChecksumBit", "adler.mha", Copy("damaged/adler.mha", "adler.mha"), true,
+     "\"adler.mha\" is damaged: its compressed data cannot be decoded"},
     {"NrrdNoSizes", "sizes.nrrd",
      File("sizes.nrrd", Text(std::string(kNrrdStart) + "encoding: raw\n\n")), false,
      "\"sizes.nrrd\" has no \"sizes\" field"},
-    {"NrrdAscii", "ascii.nrrd",
+    {"NrrdAsciiWord", "ascii.nrrd",
      File("ascii.nrrd",
-          Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3 4 5 6 7 8\n")),
-     false, "\"ascii.nrrd\" has data in the \"ascii\" encoding (raw and gzip can be read)"},
+          Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3 four 5 6 7 8\n")),
+     true, "\"ascii.nrrd\" has \"four\" among its numbers, which is not a number"},
+    {"NrrdAsciiShort", "few.nrrd",
+     File("few.nrrd", Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3\n")),
+     true, "\"few.nrrd\" ended before all its voxels were read"},
+    {"NrrdEncoding", "bz.nrrd",
+     File("bz.nrrd", Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: bzip2\n\nBZh")), false,
+     "\"bz.nrrd\" has data in the \"bzip2\" encoding (raw, gzip and ascii can be read)"},
     {"NrrdShort", "short.nrrd",
      File("short.nrrd",
           Text(std::string(kNrrdStart) + "sizes: 4 4 4\nencoding: raw\n\n0123456789")),
@@ -180,6 +195,16 @@ const MalformedCase kCases[] = {
      File("rgb.mha", Text("NDims = 2\nDimSize = 2 2\nElementNumberOfChannels = 3\n"
                           "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n")),
      false, "\"rgb.mha\" holds several values per voxel, which cannot be shown"},
+    {"MetaImageDimSizeZero", "zero.mha",
+     File("zero.mha", Text("NDims = 3\nDimSize = 4 0 4\nElementType = MET_SHORT\n"
+                           "ElementDataFile = LOCAL\n")),
+     false, "\"zero.mha\" holds no voxels: its DimSize is 0 along axis 2"},
+    {"MetaImageDimSizeFraction", "half.mha",
+     File("half.mha", Text("NDims = 3\nDimSize = 4 4 2.5\nElementType = MET_SHORT\n"
+                           "ElementDataFile = LOCAL\n")),
+     false,
+     "\"half.mha\" has an impossible DimSize 2.5 along axis 3 (each must be a whole number "
+     "from 1 on)"},
     {"MetaImageNoHeader", "text.mhd", File("text.mhd", Text("just some text\n")), false,
      "\"text.mhd\" is not a MetaImage file (no NDims and ElementDataFile lines)"},
     {"TiffCut", "cut.tif", File("cut.tif", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1}), false,
@@ -188,9 +213,9 @@ const MalformedCase kCases[] = {
      "\"rgb.tif\" has 3 samples per pixel on page 1 (only grey images can be read)"},
     {"TiffPagesDiffer", "mixed.tif", Copy("bad-tiff/mixed.tif", "mixed.tif"), false,
      "\"mixed.tif\" has pages of different sizes or types (page 2 differs from page 1)"},
-    {"TiffInt32", "int32.tif", Copy("bad-tiff/int32.tif", "int32.tif"), false,
-     "\"int32.tif\" has 32-bit samples of format 2 on page 1 (8- and 16-bit integers and 32-bit "
-     "floats can be read)"},
+    {"TiffInt64", "int64.tif", Copy("bad-tiff/int64.tif", "int64.tif"), false,
+     "\"int64.tif\" has 64-bit signed integer samples on page 1 (8-, 16- and 32-bit integers and "
+     "32- and 64-bit floats can be read)"},
     {"DicomNotAnImage", "noise.dcm", File("noise.dcm", Bytes(300, 7)), false,
      "\"noise.dcm\" is not a DICOM file with a preamble (\"DICM\" at byte 128)"},
     // (0002,0001) OB claiming 2 GiB: GDCM would size the value before reading it.
