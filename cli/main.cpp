@@ -52,6 +52,10 @@ int Run(int argc, char** argv) {
     if (options.info) {
         const std::unique_ptr<CubeSource> source =
             OpenVolumeSource(options.volume, options.volumeChoice);
+        // Set up as a render is, its threads started: what the plan sees of the memory
+        // and the address space left is then what the render's load sees.
+        g_renderer.SetThreadCount(options.threads);
+        g_renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
         g_renderer.SetCtConversion(options.ctConversion);
         g_renderer.SetFullResolution(options.fullResolution);
         return PrintToStdout(DescribeVolume(*source, g_renderer));
