@@ -3,6 +3,7 @@
 #include "output/TiffEncoder.h"
 #include "output/ImageEncoders.h"
 #include "output/OutputSet.h"
+#include "renderer/SpectrumRenderer.h"
 
 #include <QFile>
 
@@ -22,10 +23,11 @@ void WriteOne(const QString& path, std::vector<std::uint8_t> bytes) {
 
 void ExportGreyPng(const QString& path, std::span<const std::uint8_t> rowsTopFirst, int width,
                    int height) {
-    WriteOne(path, EncodeGreyPng(rowsTopFirst, width, height));
+    WriteOne(path, EncodeGreyPng(rowsTopFirst, width, height, {}, g_renderer.Geometry().pixelSize));
 }
 
 void ExportFloatTiff(const QString& path, std::span<const float> rowsTopFirst, int width,
                      int height) {
-    WriteOne(path, EncodeFloatTiff(rowsTopFirst, width, height));
+    WriteOne(path,
+             EncodeFloatTiff(rowsTopFirst, width, height, {}, {}, g_renderer.Geometry().pixelSize));
 }

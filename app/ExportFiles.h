@@ -2,6 +2,7 @@
 
 // Writing exported images through the output library: each file appears complete or
 // not at all, and an existing file is replaced by a whole new one or left untouched.
+// Each carries the pixel size of the volume on screen as its resolution.
 
 #include <QString>
 

@@ -12,7 +12,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "import/OpenVolumeSource.h"
-#include "renderer/DatCubeSource.h"
+#include "import/VolumeFormat.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
@@ -28,22 +28,38 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 
 namespace {
 
 const QString kHighQualityKey = QStringLiteral("Settings/HighQuality");
 const QString kWideFieldKey = QStringLiteral("Settings/WideField");
-// .dat first and everything last, as ever; between them every format the import layer
-// reads, together and one by one.
-const QString kFileFilter = QStringLiteral(
-    "Dat Files (*.dat)|*.dat|"
-    "Volume Files|*.dat;*.nii;*.nii.gz;*.hdr;*.img;*.nrrd;*.nhdr;*.mha;*.mhd;*.tif;*.tiff;*.dcm|"
-    "NIfTI Files|*.nii;*.nii.gz;*.hdr;*.img|"
-    "NRRD Files|*.nrrd;*.nhdr|"
-    "MetaImage Files|*.mha;*.mhd|"
-    "TIFF Stacks|*.tif;*.tiff|"
-    "DICOM Files|*.dcm|"
-    "All Files (*.*)|*.*||");
+// The File Open filter from the format table: .dat first and everything last, as ever;
+// between them every format the import layer reads, together and one by one.
+QString FileFilter() {
+    const auto patterns = [](const VolumeFormatRow& row) {
+        QStringList list;
+        for (const char* extension : row.extensions) {
+            list.append(QLatin1Char('*') + QLatin1String(extension));
+        }
+        return list;
+    };
+    const std::span<const VolumeFormatRow> formats = VolumeFormats();
+    QStringList all;
+    for (const VolumeFormatRow& row : formats) {
+        all.append(patterns(row));
+    }
+    QString filter = QLatin1String(formats.front().filterName) + QLatin1Char('|') +
+                     patterns(formats.front()).join(QLatin1Char(';')) + QLatin1Char('|');
+    filter += QStringLiteral("Volume Files|") + all.join(QLatin1Char(';')) + QLatin1Char('|');
+    for (const VolumeFormatRow& row : formats.subspan(1)) {
+        filter += QLatin1String(row.filterName) + QLatin1Char('|') +
+                  patterns(row).join(QLatin1Char(';')) + QLatin1Char('|');
+    }
+    return filter + QStringLiteral("All Files (*.*)|*.*||");
+}
+// The dialog starts on all the formats together.
+constexpr int kVolumeFilesFilter = 1;
 
 // Shows a message in the status bar for its lifetime, then the idle message again.
 class CStatusMessage {
@@ -123,20 +139,23 @@ bool COrvaneApp::InitInstance() {
 
 void COrvaneApp::ConfigureRenderer() {
     constexpr int kMostThreads = 1024;
-    QSettings settings;
-    const int threads = settings.value(QStringLiteral("Settings/Threads"), 0).toInt();
-    g_renderer.SetThreadCount(std::clamp(threads, 0, kMostThreads));
+    const QSettings stored;
+    RendererSettings settings;
+    settings.threads =
+        std::clamp(stored.value(QStringLiteral("Settings/Threads"), 0).toInt(), 0, kMostThreads);
+    settings.ctConversion = stored.value(QStringLiteral("Settings/CtConversion"), false).toBool();
+    settings.fullResolution =
+        stored.value(QStringLiteral("Settings/FullResolution"), false).toBool();
+    settings.mode =
+        stored.value(kHighQualityKey, false).toBool() ? RenderMode::Quality : RenderMode::Fast;
+    settings.wideField = stored.value(kWideFieldKey, false).toBool();
     g_renderer.SetWisdomPath(DefaultWisdomPath());
-    g_renderer.SetCtConversion(
-        settings.value(QStringLiteral("Settings/CtConversion"), false).toBool());
-    g_renderer.SetFullResolution(
-        settings.value(QStringLiteral("Settings/FullResolution"), false).toBool());
-    // A change of mode reads the volume again, in whatever format it came.
-    g_renderer.SetSourceOpener(OpenVolumeSource);
-    // Before any volume is loaded, so these only choose how the first one is prepared.
-    g_renderer.SetRenderMode(settings.value(kHighQualityKey, false).toBool() ? RenderMode::Quality
-                                                                             : RenderMode::Fast);
-    g_renderer.SetWideField(settings.value(kWideFieldKey, false).toBool());
+    // Every renderer of the program opens a volume by its path (and again for a change
+    // of mode) in whatever format it came.
+    CSpectrumRenderer::SetDefaultSourceOpener(OpenVolumeSource);
+    // Before any volume is loaded, so the mode and field only choose how the first one
+    // is prepared.
+    g_renderer.ApplySettings(settings);
 }
 
 void COrvaneApp::OnViewHighQuality() {
@@ -151,13 +170,21 @@ void COrvaneApp::OnViewHighQuality() {
                          : QCoreApplication::translate("COrvaneApp",
                                                        "Transforming for fast rendering\u2026");
     }
-    ChangeRendering(status, [mode] { g_renderer.SetRenderMode(mode); });
+    ChangeRendering(status, [mode] {
+        RendererSettings settings = g_renderer.Settings();
+        settings.mode = mode;
+        g_renderer.ApplySettings(settings);
+    });
 }
 
 void COrvaneApp::OnViewWideField() {
     const bool wide = !g_renderer.WideField();
     QSettings().setValue(kWideFieldKey, wide);
-    ChangeRendering(QString(), [wide] { g_renderer.SetWideField(wide); });
+    ChangeRendering(QString(), [wide] {
+        RendererSettings settings = g_renderer.Settings();
+        settings.wideField = wide;
+        g_renderer.ApplySettings(settings);
+    });
 }
 
 void COrvaneApp::ChangeRendering(const QString& status, const std::function<void()>& change) {
@@ -190,8 +217,10 @@ void COrvaneApp::OnAppAbout() {
 }
 
 void COrvaneApp::OnFileOpen() {
-    CFileDialog dialog(true, QString(), QString(), CFileDialog::OFN_HIDEREADONLY, kFileFilter,
+    CFileDialog dialog(true, QString(), QString(), CFileDialog::OFN_HIDEREADONLY, FileFilter(),
                        MainFrame());
+    dialog.SetFilterIndex(kVolumeFilesFilter);
+    dialog.SetInitialFolder(LastVolumeFolder());
     if (dialog.DoModal() != IDOK) {
         return;
     }
@@ -234,14 +263,11 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         const CStatusMessage loading(Frame(),
                                      QCoreApplication::translate("COrvaneApp", "Loading %1\u2026")
                                          .arg(DisplayFileName(QFileInfo(shownPath).fileName())));
-        CLoadProgress progress(Frame(), DisplayFileName(QFileInfo(shownPath).fileName()));
-        // A .dat source goes to the renderer as it is, to keep its own load.
+        CLoadProgress progress(Frame(), DisplayFileName(QFileInfo(shownPath).fileName()),
+                               m_progressDelay);
         CProgressSource reported(*source, progress);
-        CubeSource& toLoad = dynamic_cast<DatCubeSource*>(source.get()) != nullptr
-                                 ? *source
-                                 : static_cast<CubeSource&>(reported);
         try {
-            g_renderer.OpenVolume(toLoad);
+            g_renderer.OpenVolume(reported);
             g_renderer.DrawImage();
             loaded = true;
         } catch (const VolumeLoadError& error) {
@@ -274,6 +300,16 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
         Frame()->SetMessageText(QString::fromStdString(g_renderer.Geometry().note));
     }
     return true;
+}
+
+QString COrvaneApp::LastVolumeFolder() const {
+    const QStringList& recent = RecentFiles().Entries();
+    if (recent.isEmpty()) {
+        return QString();
+    }
+    // A DICOM series is kept by its folder: its files are what to choose from.
+    const QFileInfo last(recent.front());
+    return last.isDir() ? last.absoluteFilePath() : last.absolutePath();
 }
 
 CMainFrame* COrvaneApp::Frame() const {

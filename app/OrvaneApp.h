@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
     CMainFrame* Frame() const;
     COrvaneView* View() const;
 
+    // How long a load runs before the status bar shows its progress (half a second
+    // unless set), so that a quick load does not flicker.
+    void SetLoadProgressDelay(std::chrono::milliseconds delay) noexcept { m_progressDelay = delay; }
+
     // What --version prints.
     static QString VersionText();
     // Prints what --version or --help ask for, or the usage error of a command line
@@ -44,10 +49,16 @@ public:
     static std::optional<int> PrintInformation(const QStringList& arguments);
 
 private:
+    // The folder of the volume opened last (in this run or before), where File Open
+    // starts; empty before any.
+    QString LastVolumeFolder() const;
     // Runs a change of the renderer's mode or field with `status` in the status bar;
     // when the volume is lost on the way, says why and shows none, as a failed load does.
     void ChangeRendering(const QString& status, const std::function<void()>& change);
     // Applies the renderer's settings: "Settings/Threads" (0, the default, is one
-    // thread per core) and the file beside the settings where transform plans are kept.
+    // thread per core), "Settings/CtConversion", "Settings/FullResolution", the mode
+    // and field, and the file beside the settings where transform plans are kept.
     void ConfigureRenderer();
+
+    std::chrono::milliseconds m_progressDelay{500};
 };

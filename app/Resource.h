@@ -2,6 +2,7 @@
 
 #include "framework/StandardIds.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -55,10 +56,12 @@ inline constexpr CommandId ID_FILE_EXPORT_VIEW = 0x8140;
 inline constexpr CommandId ID_FILE_EXPORT_TURNTABLE = 0x8141;
 inline constexpr CommandId ID_HELP_CONTROLS = 0x8150;
 
-// One line of the Controls window: what the user does, and what it does.
+// One line of the Controls window: what the user does, what it does, and the commands
+// whose keys it describes (none for the mouse).
 struct ControlEntry {
     const char* control;
     const char* effect;
+    std::array<CommandId, 8> commands{};
 };
 std::span<const ControlEntry> OrvaneControls();
 // View > High Quality and View > Wide Field.

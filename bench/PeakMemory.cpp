@@ -24,7 +24,7 @@ std::int64_t PeakMemoryOf(const std::function<void(CSpectrumRenderer&)>& load, i
         int status = 0;
         try {
             CSpectrumRenderer renderer;
-            renderer.SetThreadCount(threads);
+            renderer.ApplySettings(RendererSettings{.threads = threads});
             renderer.SetWisdomPath(wisdom);
             load(renderer);
         } catch (const std::exception&) {
@@ -60,7 +60,9 @@ std::int64_t PeakMemoryOfQualityLoad(const std::filesystem::path& volume, int th
                                      const std::filesystem::path& wisdom) {
     return PeakMemoryOf(
         [&](CSpectrumRenderer& renderer) {
-            renderer.SetRenderMode(RenderMode::Quality);
+            RendererSettings settings = renderer.Settings();
+            settings.mode = RenderMode::Quality;
+            renderer.ApplySettings(settings);
             renderer.LoadVolume(volume);
         },
         threads, wisdom);

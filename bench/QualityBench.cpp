@@ -27,9 +27,8 @@ std::string LoadName(RenderMode mode) {
 std::unique_ptr<CSpectrumRenderer> Loaded(BenchVolumes& volumes, RenderMode mode, int n,
                                           int threads) {
     auto renderer = std::make_unique<CSpectrumRenderer>();
-    renderer->SetThreadCount(threads);
+    renderer->ApplySettings(RendererSettings{.mode = mode, .threads = threads});
     renderer->SetWisdomPath(volumes.WisdomPath());
-    renderer->SetRenderMode(mode);
     renderer->LoadVolume(volumes.Volume(n));
     return renderer;
 }

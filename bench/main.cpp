@@ -14,8 +14,12 @@
 #include "bench/PeakMemory.h"
 #include "bench/PrintRatio.h"
 #include "bench/QualityBench.h"
+#if defined(ORVANE_VIEWER_BENCH)
+#include "bench/ViewerExit.h"
+#endif
 #include "tests/support/RaySum.h"
 #include "bench/ReferenceRender.h"
+#include "import/OpenVolumeSource.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeTransform.h"
@@ -67,7 +71,7 @@ std::string ThreadsName(int threads) {
 // A renderer holding the phantom of edge n, with wisdom already learnt.
 std::unique_ptr<CSpectrumRenderer> LoadedRenderer(int n, int threads) {
     auto renderer = std::make_unique<CSpectrumRenderer>();
-    renderer->SetThreadCount(threads);
+    renderer->ApplySettings(RendererSettings{.threads = threads});
     renderer->SetWisdomPath(g_volumes->WisdomPath());
     renderer->LoadVolume(g_volumes->Volume(n));
     return renderer;
@@ -457,6 +461,8 @@ void PrintSummary(const MedianReporter& r, std::int64_t peakBytes) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Volumes are opened by their path as the programs open them.
+    CSpectrumRenderer::SetDefaultSourceOpener(OpenVolumeSource);
     BenchVolumes volumes;
     g_volumes = &volumes;
     CSpectrumRenderer probe;
@@ -477,6 +483,9 @@ int main(int argc, char** argv) {
     import.Register(g_allThreads);
     dicom.Register(g_allThreads);
     quality.Register(g_allThreads);
+#if defined(ORVANE_VIEWER_BENCH)
+    RegisterViewerBenchmarks(volumes);
+#endif
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintSummary(reporter, peakBytes);
@@ -484,6 +493,9 @@ int main(int argc, char** argv) {
     dicom.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name); });
     import.PrintSummary([&reporter](const std::string& name) { return reporter.Median(name);
 });
+#if defined(ORVANE_VIEWER_BENCH)
+PrintViewerSummary([&reporter](const std::string& name) { return reporter.Median(name); });
+#endif
 benchmark::Shutdown();
 fftwf_cleanup_threads();
 return 0;

@@ -15,7 +15,7 @@
 #include "output/OutputTarget.h"
 #include "output/TiffEncoder.h"
 #include "renderer/SpectrumRenderer.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
 
 #include <unistd.h>
@@ -115,11 +115,13 @@ std::vector<std::uint8_t> Encode(const PlannedOutput& output, const FrameImage& 
                              {{"Software", kSoftware},
                               {"Source", ValidUtf8(source)},
                               {"View", DescribeView(view)},
-                              {"Contrast", DescribeContrast(record)}});
+                              {"Contrast", DescribeContrast(record)}},
+                             image.pixelMillimetres);
     case ImageFormat::FloatTiff:
-        return EncodeFloatTiff(
-            image.real, image.width, image.height,
-            AsciiOnly(source) + "; " + DescribeView(view) + "; real parts of the slice", kSoftware);
+        return EncodeFloatTiff(image.real, image.width, image.height,
+                               AsciiOnly(source) + "; " + DescribeView(view) +
+                                   "; real parts of the slice",
+                               kSoftware, image.pixelMillimetres);
     case ImageFormat::RawFloat32:
         break;
     }
@@ -199,13 +201,9 @@ void RegisterFiles(OutputSet& files, const RenderOptions& options,
 CSpectrumRenderer& LoadRenderer(const RenderOptions& options, CubeSource& volume,
                                 ProgressLine& progress) {
     CSpectrumRenderer& renderer = g_renderer;
-    renderer.SetThreadCount(options.threads);
     renderer.SetWisdomPath(DefaultWisdomPath());
-    renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
-    renderer.SetWideField(options.wide);
     renderer.SetSourceOpener(OpenVolumeSource);
-    renderer.SetCtConversion(options.ctConversion);
-    renderer.SetFullResolution(options.fullResolution);
+    renderer.ApplySettings(RendererSettingsOf(options));
     progress.StartTicker("orvane-render: loading " +
                          std::filesystem::path(options.volume).filename().string());
     renderer.OpenVolume(volume);

@@ -7,6 +7,7 @@ FrameImage CopyFrameImage(const CSpectrumRenderer& renderer, bool withGrey, bool
     FrameImage frame;
     frame.width = renderer.m_imageWidth;
     frame.height = renderer.m_imageHeight;
+    frame.pixelMillimetres = renderer.Geometry().pixelSize;
     if (withGrey) {
         frame.grey = GreyRowsTopFirst(renderer);
     }

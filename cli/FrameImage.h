@@ -11,6 +11,7 @@ class CSpectrumRenderer;
 struct FrameImage {
     int width = 0;
     int height = 0;
+    double pixelMillimetres = 1.0;  // the edge of a pixel, for the files' resolution
     std::vector<std::uint8_t> grey; // the image, when a PNG needs it
     std::vector<float> real;        // the slice's real parts, when a float output needs them
 };

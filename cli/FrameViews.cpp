@@ -43,11 +43,15 @@ std::string DescribeView(const FrameView& view) {
         return "yaw " + ShortestNumber(view.angles->first) + ", pitch " +
                ShortestNumber(view.angles->second);
     }
-    std::string text = view.preset ? "view " + std::string(ViewPresetName(*view.preset)) : "";
+    std::string text;
+    if (view.preset) {
+        text.append("view ").append(ViewPresetName(*view.preset));
+    }
     if (!view.drags.empty()) {
         text += text.empty() ? "drags" : ", drags";
         for (const DragStep& step : view.drags) {
-            text += " " + ShortestNumber(step.dx) + "," + ShortestNumber(step.dy);
+            text.append(" ").append(ShortestNumber(step.dx));
+            text.append(",").append(ShortestNumber(step.dy));
         }
     }
     return text.empty() ? "default view" : text;

@@ -205,6 +205,17 @@ void CheckCombinations(const RenderOptions& options) {
 
 } // namespace
 
+RendererSettings RendererSettingsOf(const RenderOptions& options) {
+    RendererSettings settings;
+    settings.mode = options.quality ? RenderMode::Quality : RenderMode::Fast;
+    settings.wideField = options.wide;
+    settings.ctConversion = options.ctConversion;
+    settings.fullResolution = options.fullResolution;
+    settings.threads = options.threads;
+    settings.volumeChoice = options.volumeChoice;
+    return settings;
+}
+
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     CLI::App app("orvane-render");
     app.set_help_flag();

@@ -2,6 +2,7 @@
 
 #include "renderer/CubeSource.h"
 #include "renderer/Contrast.h"
+#include "renderer/RendererSettings.h"
 #include "renderer/ViewPreset.h"
 
 #include <optional>
@@ -48,7 +49,7 @@ struct RenderOptions {
     bool fullResolution = false;
     // The channel (--channel) and time point or volume (--frame) of a file that holds
     // several, from 1; 0 for the first.
-    VolumeChoice volumeChoice;
+    VolumeChoice volumeChoice{};
     // Print the volume's description instead of rendering it.
     bool info = false;
     // The quality mode (the desktop program's View > High Quality).
@@ -77,5 +78,8 @@ public:
 // with a one-line message when it is malformed or asks for something contradictory.
 RenderOptions ParseRenderOptions(const std::vector<std::string>& args);
 
-// The --help text.
-extern const char* const kRenderUsage;
+// The renderer's settings that `options` ask for, for rendering and for --info alike.
+RendererSettings RendererSettingsOf(const RenderOptions& options);
+
+// The --help text; the formats it lists come from the format table.
+std::string RenderUsage();

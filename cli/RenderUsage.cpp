@@ -1,6 +1,12 @@
 #include "cli/RenderOptions.h"
 
-const char* const kRenderUsage =
+#include "import/VolumeFormat.h"
+
+#include <string>
+
+namespace {
+
+const char* const kSynopsis =
     "usage: orvane-render VOLUME.dat [--drag DX,DY]... -o OUT.png [--raw OUT.f32]\n"
     "                     [--view NAME] [--turntable N[,AXIS] | --views FILE [--angles]]\n"
     "                     [--window MIN,MAX | --auto-contrast | --exposure-step K]\n"
@@ -10,11 +16,11 @@ const char* const kRenderUsage =
     "\n"
     "Renders the projection of a volume as File Open shows it, then applies each --drag\n"
     "step in order as a right-button drag of DX pixels right and DY pixels down would\n"
-    "(one degree per pixel). The volume may be a .dat file, NIfTI (.nii, .nii.gz,\n"
-    ".hdr/.img), NRRD (.nrrd, .nhdr), MetaImage (.mha, .mhd), a TIFF stack, or a DICOM\n"
-    "series given by one of its files or by its folder. It is loaded once for every\n"
-    "frame.\n"
-    "\n"
+    "(one degree per pixel). The volume is loaded once for every frame.\n"
+    "\n";
+
+// After the formats.
+const char* const kOptions =
     "Output:\n"
     "  -o OUT           the final image; the extension decides the format:\n"
     "                   .png 8-bit greyscale as the view shows it, .tif/.tiff the real\n"
@@ -59,8 +65,9 @@ const char* const kRenderUsage =
     "                   (from 1; the first by default)\n"
     "  --frame T        read time point T (from 1; the first by default): the volume T\n"
     "                   of a 4-D NIfTI, NRRD or MetaImage file, or of a TIFF hyperstack\n"
-    "  --info           print the volume's extents, type, spacing, orientation,\n"
-    "                   rescale, cube edge and memory instead of rendering it\n"
+    "  --info           print the volume's extents, type, spacing, orientation and\n"
+    "                   rescale, and the cube edge, image size and memory that a render\n"
+    "                   with the same options has, instead of rendering it\n"
     "\n"
     "Running:\n"
     "  --threads N      threads for loading and rendering (default: one per core);\n"
@@ -70,3 +77,26 @@ const char* const kRenderUsage =
     "                   frame, view, contrast, milliseconds\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
+
+// The formats from the format table, one line each: its name and the endings it goes by.
+std::string FormatLines() {
+    std::string text = "Volumes (told by their content first, then by their ending):\n";
+    for (const VolumeFormatRow& row : VolumeFormats()) {
+        std::string line = "  " + std::string(row.name);
+        line.resize(13, ' ');
+        for (std::size_t i = 0; i < row.extensions.size(); ++i) {
+            line += (i == 0 ? "" : " ") + std::string(row.extensions[i]);
+        }
+        if (row.readsFolders) {
+            line += ", or a series' folder";
+        }
+        text += line + "\n";
+    }
+    return text + "\n";
+}
+
+} // namespace
+
+std::string RenderUsage() {
+    return std::string(kSynopsis) + FormatLines() + kOptions;
+}

@@ -88,7 +88,8 @@ std::vector<ViewPair> ReadViewsFile(const std::string& path, const std::string& 
     if (path == "-") {
         return ReadViews(std::cin, "standard input", pairName);
     }
-    const std::string name = "\"" + std::filesystem::path(path).filename().string() + "\"";
+    std::string name(1, '"');
+    name.append(std::filesystem::path(path).filename().string()).push_back('"');
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw std::runtime_error(name + " is a folder, not a views file");

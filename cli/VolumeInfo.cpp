@@ -1,10 +1,7 @@
 #include "cli/VolumeInfo.h"
 
-#include "renderer/DatCubeSource.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
-
-#include <algorithm>
 
 #include <cstdio>
 #include <sstream>
@@ -19,7 +16,10 @@ std::string Number(double value) {
 }
 
 std::string Vector(double x, double y, double z) {
-    return "(" + Number(x) + ", " + Number(y) + ", " + Number(z) + ")";
+    std::string text(1, '(');
+    text.append(Number(x)).append(", ").append(Number(y)).append(", ").append(Number(z));
+    text.push_back(')');
+    return text;
 }
 
 } // namespace
@@ -54,29 +54,24 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     if (!shape.note.empty()) {
         out << "note: " << shape.note << "\n";
     }
-    const std::int64_t available = AvailableMemoryBytes() >> 20;
-    if (dynamic_cast<const DatCubeSource*>(&source) != nullptr) {
-        // The .dat rules: a power-of-two cube of unit voxels, loaded whole or refused.
-        const int edge = PaddedEdge(
-            static_cast<int>(std::max({shape.extent[0], shape.extent[1], shape.extent[2]})));
-        const std::int64_t mib = (VolumeMemoryBytes(edge) + (1 << 20) - 1) >> 20;
-        out << "cube edge: " << edge << "\n";
-        out << "pixel size: 1\n";
-        out << "memory: " << FormatCount(mib) << " MiB (" << FormatCount(available)
-            << " MiB available)\n";
-        return out.str();
-    }
+    // What a render with the renderer's settings loads: the plan's cube, binned or not,
+    // and the image that cube gives in the field in force.
     const CubePlan plan = renderer.PlanCube(source);
-    const std::int64_t mib = (plan.fullBytes + (1 << 20) - 1) >> 20;
-    out << "cube edge: " << plan.fullEdge << "\n";
-    out << "pixel size: " << Number(plan.pixelSize / plan.binning) << "\n";
-    out << "memory: " << FormatCount(mib) << " MiB at full resolution (" << FormatCount(available)
-        << " MiB available";
+    const int image = CSpectrumRenderer::ImageEdge(plan.edge, renderer.WideField());
+    const std::int64_t available = AvailableMemoryBytes() >> 20;
+    out << "cube edge: " << plan.edge << "\n";
+    out << "image size: " << image << " × " << image << "\n";
+    out << "pixel size: " << Number(plan.pixelSize) << "\n";
+    out << "mode: " << (renderer.CurrentRenderMode() == RenderMode::Quality ? "quality" : "fast")
+        << (renderer.WideField() ? ", wide field" : "") << "\n";
+    const std::int64_t mib = (VolumeMemoryBytes(plan.edge) + (1 << 20) - 1) >> 20;
+    out << "memory: " << FormatCount(mib) << " MiB (" << FormatCount(available) << " MiB available";
     if (!plan.fits) {
         out << "; too large to load";
     } else if (plan.binning > 1) {
-        out << "; binned by " << plan.binning << " to a " << plan.edge << " cube of "
-            << Number(plan.pixelSize) << " pixels to fit";
+        const std::int64_t fullMib = (plan.fullBytes + (1 << 20) - 1) >> 20;
+        out << "; binned by " << plan.binning << " to fit, full resolution needs "
+            << FormatCount(fullMib) << " MiB for a " << plan.fullEdge << " cube";
     }
     out << ")\n";
     return out.str();

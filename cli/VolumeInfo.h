@@ -6,8 +6,9 @@
 #include <string>
 
 // What --info prints about a checked volume: one "name: value" line each for the file,
-// format, extents, type, spacing, orientation, rescale, modality, note, cube edge, the
-// image's pixel size and the memory the renderer would hold for it at full resolution,
-// with the binning `renderer`'s settings and the memory available would apply. Throws
-// VolumeLoadError for a shape the renderer refuses.
+// format, extents, type, spacing, orientation, rescale, modality and note, then what a
+// render with `renderer`'s settings and the memory available now would load and write:
+// the cube edge (after any binning), the image size, the image's pixel size, the mode
+// and field, and the memory the renderer would hold (with the binning, or that the
+// volume is too large to load). Throws VolumeLoadError for a shape the renderer refuses.
 std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& renderer);

@@ -44,7 +44,7 @@ int Run(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        return PrintToStdout(kRenderUsage);
+        return PrintToStdout(RenderUsage());
     }
     if (options.version) {
         return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
@@ -52,12 +52,10 @@ int Run(int argc, char** argv) {
     if (options.info) {
         const std::unique_ptr<CubeSource> source =
             OpenVolumeSource(options.volume, options.volumeChoice);
-        // Set up as a render is, its threads started: what the plan sees of the memory
-        // and the address space left is then what the render's load sees.
-        g_renderer.SetThreadCount(options.threads);
-        g_renderer.SetRenderMode(options.quality ? RenderMode::Quality : RenderMode::Fast);
-        g_renderer.SetCtConversion(options.ctConversion);
-        g_renderer.SetFullResolution(options.fullResolution);
+        // The same settings as a render with these options, so that --info names what
+        // such a render loads and writes; its threads started, so that the plan sees the
+        // memory and address space left that the render's load sees.
+        g_renderer.ApplySettings(RendererSettingsOf(options));
         return PrintToStdout(DescribeVolume(*source, g_renderer));
     }
     try {

@@ -7,6 +7,7 @@
 #include "framework/ViewBase.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -40,6 +41,7 @@ void CAppBase::LoadStdProfileSettings(int maxRecentFiles) {
     m_recentFiles = CRecentFileList(maxRecentFiles);
     QSettings settings;
     m_recentFiles.ReadList(settings);
+    m_savedRecentFiles = m_recentFiles.Entries();
     m_settingsLoaded = true;
     for (int i = 0; i < maxRecentFiles; ++i) {
         m_router.SetHandler(ID_FILE_MRU_FILE1 + static_cast<CommandId>(i),
@@ -47,13 +49,16 @@ void CAppBase::LoadStdProfileSettings(int maxRecentFiles) {
     }
 }
 
-void CAppBase::SaveStdProfileSettings() const {
-    if (!m_settingsLoaded) {
+void CAppBase::SaveStdProfileSettings() {
+    // Unchanged, the list is on disk already: writing it again would only wait for the
+    // disk, at exit most of all.
+    if (!m_settingsLoaded || m_recentFiles.Entries() == m_savedRecentFiles) {
         return;
     }
     QSettings settings;
     m_recentFiles.WriteList(settings);
     settings.sync();
+    m_savedRecentFiles = m_recentFiles.Entries();
 }
 
 void CAppBase::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate) {
@@ -77,9 +82,18 @@ bool CAppBase::ProcessShellCommand(const CCommandLineInfo& info) {
         if (view == nullptr) {
             return false;
         }
-        // Opening draws into the view, which can only happen once it is on screen.
+        // Opening draws into the view, which can only happen once it is on screen. The
+        // rest of the window is painted first, at the size it has by then: the loading
+        // keeps the event loop busy, and the menus and bars are to be seen meanwhile.
         const QString path = info.m_strFileName;
-        view->RunAfterFirstDraw([this, path] { OpenDocumentFile(path); });
+        view->RunAfterFirstDraw([this, path] {
+            if (m_pMainWnd != nullptr) {
+                m_pMainWnd->repaint();
+                // Sent to the window system now, not when the event loop next waits.
+                QGuiApplication::sync();
+            }
+            OpenDocumentFile(path);
+        });
         return true;
     }
     case CCommandLineInfo::Shell::PrintVersion:
@@ -130,11 +144,14 @@ bool CAppBase::CreateDocumentFrameAndView() {
 void CAppBase::AddToRecentFileList(const QString& path) {
     m_recentFiles.Add(path);
     ShowRecentFiles();
+    // Written at once: a session that ends the program with a signal would lose it.
+    SaveStdProfileSettings();
 }
 
 void CAppBase::RemoveFromRecentFileList(const QString& path) {
     m_recentFiles.Remove(path);
     ShowRecentFiles();
+    SaveStdProfileSettings();
 }
 
 void CAppBase::ShowRecentFiles() {

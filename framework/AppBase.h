@@ -43,6 +43,7 @@ public:
     // Opens `path` as the document; false when it could not be opened.
     virtual bool OpenDocumentFile(const QString& path) = 0;
 
+    // Change the recent-file list; the settings are written at once.
     void AddToRecentFileList(const QString& path);
     void RemoveFromRecentFileList(const QString& path);
 
@@ -58,7 +59,8 @@ protected:
     void SetRegistryKey(const QString& company);
     // Reads the recent-file list, of at most `maxRecentFiles` entries.
     void LoadStdProfileSettings(int maxRecentFiles);
-    void SaveStdProfileSettings() const;
+    // Writes the recent-file list when it differs from what was last read or written.
+    void SaveStdProfileSettings();
     void AddDocTemplate(std::unique_ptr<CSingleDocTemplate> docTemplate);
     void ParseCommandLine(CCommandLineInfo& info, const QString& versionText);
     // Carries out the command line: File New, and for a file argument File New and
@@ -78,6 +80,7 @@ private:
     CCommandRouter m_router;
     CRecentFileList m_recentFiles{0};
     bool m_settingsLoaded = false;
+    QStringList m_savedRecentFiles;
     std::unique_ptr<CSingleDocTemplate> m_docTemplate;
     std::unique_ptr<CDocumentBase> m_document;
     QPointer<CFrameBase> m_pMainWnd;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -164,9 +165,11 @@ void CStatusBar::SetMessageText(const QString& text) {
         return;
     }
     label->setText(text);
-    // At once: the text may announce work that keeps the event loop busy.
+    // At once, and on its way to the screen: the text may announce work that keeps the
+    // event loop busy, and the window system's requests wait for the loop otherwise.
     if (label->isVisible()) {
         label->repaint();
+        QGuiApplication::sync();
     }
 }
 

@@ -84,7 +84,11 @@ int CFileDialog::DoModal() {
     }
     dialog.setNameFilters(m_filters);
     if (!m_filters.isEmpty()) {
-        dialog.selectNameFilter(m_filters.front());
+        const bool listed = m_filterIndex >= 0 && m_filterIndex < m_filters.size();
+        dialog.selectNameFilter(m_filters[listed ? m_filterIndex : 0]);
+    }
+    if (!m_initialFolder.isEmpty()) {
+        dialog.setDirectory(m_initialFolder);
     }
     if (!m_fileName.isEmpty()) {
         dialog.selectFile(m_fileName);

@@ -1,13 +1,17 @@
 // Fuzzes the import readers: the first input byte picks the file's name (and so, for
-// files without a magic number, its reader), the rest is the file. The file sits alone
-// in a folder of its own, so a DICOM series is only ever this one file. A file that
-// opens must describe itself sensibly and give finite voxels for every slice; one that
-// fails must say so with a one-line VolumeLoadError naming it.
+// files without a magic number, its reader), the rest is the file. The names are
+// "volume" with every ending of the format table, in the table's order. The file sits
+// alone in a folder of its own, so a DICOM series is only ever this one file. A file
+// that opens must describe itself sensibly and give finite voxels for every slice; one
+// that fails must say so with a one-line VolumeLoadError naming it.
 //
-// Own option: -max_voxels=V (default 65536) skips sources that announce more voxels,
+// Own options: -max_voxels=V (default 65536) skips sources that announce more voxels,
 // so that a tiny gzip member announcing a huge volume does not spend the run on zeros.
+// -print_names=1 prints the names one a line, in the order the first byte picks them,
+// and exits: the seed writer takes its indices from there.
 
 #include "import/OpenVolumeSource.h"
+#include "import/VolumeFormat.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <unistd.h>
@@ -28,9 +32,18 @@ namespace {
 std::int64_t g_maxVoxels = 65536;
 std::filesystem::path g_folder;
 
-const char* const kNames[] = {"volume.nii",  "volume.nii.gz", "volume.hdr", "volume.nrrd",
-                              "volume.nhdr", "volume.mha",    "volume.mhd", "volume.tif",
-                              "volume.dcm",  "volume.dat"};
+const std::vector<std::string>& Names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const VolumeFormatRow& row : VolumeFormats()) {
+            for (const char* extension : row.extensions) {
+                all.push_back(std::string("volume") + extension);
+            }
+        }
+        return all;
+    }();
+    return names;
+}
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "fuzz-import: %s\n", what.c_str());
@@ -39,12 +52,19 @@ const char* const kNames[] = {"volume.nii",  "volume.nii.gz", "volume.hdr", "vol
 
 void TakeOwnFlags(int* argc, char*** argv) {
     constexpr std::string_view kMaxVoxels = "-max_voxels=";
+    constexpr std::string_view kPrintNames = "-print_names=1";
     int kept = 0;
     for (int i = 0; i < *argc; ++i) {
         const std::string_view arg = (*argv)[i];
         if (arg.substr(0, kMaxVoxels.size()) == kMaxVoxels) {
             g_maxVoxels = std::atoll((*argv)[i] + kMaxVoxels.size());
             continue;
+        }
+        if (arg == kPrintNames) {
+            for (const std::string& name : Names()) {
+                std::printf("%s\n", name.c_str());
+            }
+            std::exit(0);
         }
         (*argv)[kept++] = (*argv)[i];
     }
@@ -75,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return -1;
     }
-    const std::filesystem::path path =
-        g_folder / kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+    const std::filesystem::path path = g_folder / Names()[data[0] % Names().size()];
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

@@ -10,8 +10,9 @@
 // Bytes after the last voxel, which the reader ignores, give the turn: the first two
 // as signed degrees about y and x, the way a mouse move of that many pixels would.
 
+#include "import/DatCubeSource.h"
+#include "import/VolumeFile.h"
 #include "renderer/SpectrumRenderer.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <fcntl.h>
@@ -108,6 +109,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // A few threads keep the worker pool's hand-offs in play without paying for one
     // thread per core on inputs of a few kilobytes.
     g_renderer.SetThreadCount(3);
+    // Every input is a .dat file, whatever its bytes would make the format sniffer say.
+    g_renderer.SetSourceOpener(
+        [](const std::filesystem::path& path, const VolumeChoice&) { return OpenDatSource(path); });
     return 0;
 }
 

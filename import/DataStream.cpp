@@ -1,6 +1,5 @@
 #include "import/DataStream.h"
 
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 #include "util/DescriptorIo.h"
 #include "util/UniqueFd.h"

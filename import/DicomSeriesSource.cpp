@@ -17,7 +17,6 @@
 #include "import/HeaderText.h"
 #include "import/SeriesSpacing.h"
 #include "import/VoxelType.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <gdcmDirectory.h>

@@ -9,7 +9,6 @@
 #include "import/DicomPixelDecode.h"
 #include "import/DicomPreamble.h"
 #include "import/DicomRleCheck.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <gdcmReader.h>

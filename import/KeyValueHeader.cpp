@@ -1,7 +1,6 @@
 #include "import/KeyValueHeader.h"
 
 #include "import/HeaderText.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 bool KeyValueHeader::AddLine(std::string_view line, std::string_view separator, std::string* key) {

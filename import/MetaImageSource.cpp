@@ -15,7 +15,7 @@
 #include "import/HeaderText.h"
 #include "import/KeyValueHeader.h"
 #include "import/RawVolumeSource.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
 
 #include <algorithm>
 #include <bit>

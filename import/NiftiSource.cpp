@@ -14,7 +14,6 @@
 #include "import/DataStream.h"
 #include "import/RawVolumeSource.h"
 #include "import/VoxelType.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <nifti2_io.h>

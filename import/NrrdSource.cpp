@@ -18,7 +18,7 @@
 #include "import/KeyValueHeader.h"
 #include "import/RawVolumeSource.h"
 #include "import/TextDataStream.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
 
 #include <algorithm>
 #include <bit>

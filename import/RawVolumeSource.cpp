@@ -1,6 +1,5 @@
 #include "import/RawVolumeSource.h"
 
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <cmath>

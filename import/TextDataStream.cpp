@@ -6,7 +6,6 @@
 
 #include "import/TextDataStream.h"
 
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 #include "util/DescriptorIo.h"
 #include "util/UniqueFd.h"

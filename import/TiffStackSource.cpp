@@ -14,7 +14,6 @@
 #include "import/DataStream.h"
 #include "import/HeaderText.h"
 #include "import/VoxelType.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <tiffio.h>

@@ -1,8 +1,20 @@
+// The format table. A file's format is told by what it holds before what it is called:
+// magic numbers first (NRRD's "NRRD000", TIFF's byte-order mark, DICOM's "DICM" at byte
+// 128), then the weaker signs (NIfTI's and ANALYZE's header size, also inside gzip;
+// MetaImage's NDims and ElementDataFile lines), then the extension. A gzip-compressed
+// file shows only its decompressed start, and only NIfTI looks there.
+
 #include "import/VolumeFormat.h"
 
 #include "import/DataStream.h"
+#include "import/DatCubeSource.h"
+#include "import/DicomSeriesSource.h"
 #include "import/HeaderText.h"
 #include "import/MetaImageSource.h"
+#include "import/NiftiSource.h"
+#include "import/NrrdSource.h"
+#include "import/RawVolumeSource.h"
+#include "import/TiffStackSource.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <cstdint>
@@ -22,6 +34,66 @@ bool HasNiftiHeaderSize(const std::string& start) {
     return size == 348 || size == 540 || swapped == 348 || swapped == 540;
 }
 
+bool NiftiHint(const FileStart& start) {
+    return HasNiftiHeaderSize(start.plain.empty() ? start.gunzipped : start.plain);
+}
+
+bool NrrdSignature(const FileStart& start) {
+    return start.plain.rfind("NRRD000", 0) == 0;
+}
+
+bool MetaImageHint(const FileStart& start) {
+    return !start.plain.empty() && LooksLikeMetaImage(start.plain);
+}
+
+bool TiffSignature(const FileStart& start) {
+    return start.plain.compare(0, 4, std::string("II*\0", 4)) == 0 ||
+           start.plain.compare(0, 4, std::string("MM\0*", 4)) == 0;
+}
+
+bool DicomSignature(const FileStart& start) {
+    return start.plain.size() >= 132 && start.plain.compare(128, 4, "DICM") == 0;
+}
+
+constexpr const char* kDatExtensions[] = {".dat"};
+constexpr const char* kNiftiExtensions[] = {".nii",    ".nii.gz", ".hdr",
+                                            ".hdr.gz", ".img",    ".img.gz"};
+constexpr const char* kNrrdExtensions[] = {".nrrd", ".nhdr"};
+constexpr const char* kMetaImageExtensions[] = {".mha", ".mhd"};
+constexpr const char* kTiffExtensions[] = {".tif", ".tiff"};
+constexpr const char* kDicomExtensions[] = {".dcm"};
+
+// The formats that hold one volume of one channel: a choice of another is refused.
+std::unique_ptr<CubeSource> OpenDatVolume(const std::filesystem::path& path,
+                                          const VolumeChoice& choice) {
+    PickVolume(path, 1, choice);
+    return OpenDatSource(path);
+}
+
+std::unique_ptr<CubeSource> OpenDicomVolume(const std::filesystem::path& path,
+                                            const VolumeChoice& choice) {
+    PickVolume(path, 1, choice);
+    return OpenDicomSeriesSource(path);
+}
+
+const VolumeFormatRow kFormats[] = {
+    {VolumeFormat::Dat, "Dat", "Dat Files (*.dat)", kDatExtensions, nullptr, nullptr, false,
+     OpenDatVolume},
+    {VolumeFormat::Nifti, "NIfTI", "NIfTI Files", kNiftiExtensions, nullptr, NiftiHint, false,
+     OpenNiftiSource},
+    {VolumeFormat::Nrrd, "NRRD", "NRRD Files", kNrrdExtensions, NrrdSignature, nullptr, false,
+     OpenNrrdSource},
+    {VolumeFormat::MetaImage, "MetaImage", "MetaImage Files", kMetaImageExtensions, nullptr,
+     MetaImageHint, false, OpenMetaImageSource},
+    {VolumeFormat::Tiff, "TIFF", "TIFF Stacks", kTiffExtensions, TiffSignature, nullptr, false,
+     OpenTiffStackSource},
+    {VolumeFormat::Dicom, "DICOM", "DICOM Files", kDicomExtensions, DicomSignature, nullptr, true,
+     OpenDicomVolume},
+};
+
+// What no row claims is a .dat file, which has no sign of its own.
+constexpr VolumeFormat kUnclaimed = VolumeFormat::Dat;
+
 bool EndsWith(const std::string& text, const char* suffix) {
     const std::size_t length = std::strlen(suffix);
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
@@ -29,81 +101,71 @@ bool EndsWith(const std::string& text, const char* suffix) {
 
 VolumeFormat ByExtension(const std::filesystem::path& path) {
     const std::string name = ToLower(path.filename().string());
-    struct Extension {
-        const char* suffix;
-        VolumeFormat format;
-    };
-    static const Extension kExtensions[] = {
-        {".nii", VolumeFormat::Nifti},     {".nii.gz", VolumeFormat::Nifti},
-        {".hdr", VolumeFormat::Nifti},     {".hdr.gz", VolumeFormat::Nifti},
-        {".img", VolumeFormat::Nifti},     {".img.gz", VolumeFormat::Nifti},
-        {".nrrd", VolumeFormat::Nrrd},     {".nhdr", VolumeFormat::Nrrd},
-        {".mha", VolumeFormat::MetaImage}, {".mhd", VolumeFormat::MetaImage},
-        {".tif", VolumeFormat::Tiff},      {".tiff", VolumeFormat::Tiff},
-        {".dcm", VolumeFormat::Dicom},
-    };
-    for (const Extension& extension : kExtensions) {
-        if (EndsWith(name, extension.suffix)) {
-            return extension.format;
+    for (const VolumeFormatRow& row : kFormats) {
+        for (const char* extension : row.extensions) {
+            if (EndsWith(name, extension)) {
+                return row.format;
+            }
         }
     }
-    return VolumeFormat::Dat;
+    return kUnclaimed;
+}
+
+FileStart ReadStart(const std::filesystem::path& path) {
+    FileStart start;
+    start.plain = ReadFileStart(path, kSniffBytes, DataCoding::Raw);
+    if (start.plain.size() >= 2 && static_cast<unsigned char>(start.plain[0]) == 0x1f &&
+        static_cast<unsigned char>(start.plain[1]) == 0x8b) {
+        start.plain.clear();
+        start.gunzipped = ReadFileStart(path, 4, DataCoding::Gzip);
+    }
+    return start;
 }
 
 } // namespace
 
+std::span<const VolumeFormatRow> VolumeFormats() noexcept {
+    return kFormats;
+}
+
+const VolumeFormatRow& VolumeFormatRowOf(VolumeFormat format) noexcept {
+    for (const VolumeFormatRow& row : kFormats) {
+        if (row.format == format) {
+            return row;
+        }
+    }
+    return kFormats[0];
+}
+
 VolumeFormat DetectVolumeFormat(const std::filesystem::path& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return VolumeFormat::Dicom;
-    }
-    std::string start;
-    try {
-        start = ReadFileStart(path, kSniffBytes, DataCoding::Raw);
-        if (start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0x1f &&
-            static_cast<unsigned char>(start[1]) == 0x8b) {
-            // Of the gzipped formats only NIfTI is told by content.
-            if (HasNiftiHeaderSize(ReadFileStart(path, 4, DataCoding::Gzip))) {
-                return VolumeFormat::Nifti;
+        for (const VolumeFormatRow& row : kFormats) {
+            if (row.readsFolders) {
+                return row.format;
             }
-            return ByExtension(path);
         }
+        return kUnclaimed;
+    }
+    FileStart start;
+    try {
+        start = ReadStart(path);
     } catch (const VolumeLoadError&) {
         return ByExtension(path);
     }
-    if (start.rfind("NRRD000", 0) == 0) {
-        return VolumeFormat::Nrrd;
+    for (const VolumeFormatRow& row : kFormats) {
+        if (row.signature != nullptr && row.signature(start)) {
+            return row.format;
+        }
     }
-    if (start.compare(0, 4, std::string("II*\0", 4)) == 0 ||
-        start.compare(0, 4, std::string("MM\0*", 4)) == 0) {
-        return VolumeFormat::Tiff;
-    }
-    if (start.size() >= 132 && start.compare(128, 4, "DICM") == 0) {
-        return VolumeFormat::Dicom;
-    }
-    if (HasNiftiHeaderSize(start)) {
-        return VolumeFormat::Nifti;
-    }
-    if (LooksLikeMetaImage(start)) {
-        return VolumeFormat::MetaImage;
+    for (const VolumeFormatRow& row : kFormats) {
+        if (row.hint != nullptr && row.hint(start)) {
+            return row.format;
+        }
     }
     return ByExtension(path);
 }
 
 const char* VolumeFormatName(VolumeFormat format) noexcept {
-    switch (format) {
-    case VolumeFormat::Dat:
-        return "Dat";
-    case VolumeFormat::Nifti:
-        return "NIfTI";
-    case VolumeFormat::Nrrd:
-        return "NRRD";
-    case VolumeFormat::MetaImage:
-        return "MetaImage";
-    case VolumeFormat::Tiff:
-        return "TIFF";
-    case VolumeFormat::Dicom:
-        return "DICOM";
-    }
-    return "";
+    return VolumeFormatRowOf(format).name;
 }

@@ -1,6 +1,6 @@
 #include "import/VoxelType.h"
 
-#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
 
 #include <bit>
 #include <cmath>

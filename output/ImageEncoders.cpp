@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -65,7 +66,7 @@ void CheckKeyword(const std::string& keyword) {
 // destructor lives in this frame, because libpng leaves it by longjmp.
 bool WritePng(png_structp png, png_infop info, PngContext& context,
               std::span<const std::uint8_t> rows, int width, int height, png_text* text,
-              int textCount) {
+              int textCount, png_uint_32 pixelsPerMetre) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -75,6 +76,9 @@ bool WritePng(png_structp png, png_infop info, PngContext& context,
                  PNG_FILTER_TYPE_DEFAULT);
     if (textCount > 0) {
         png_set_text(png, info, text, textCount);
+    }
+    if (pixelsPerMetre > 0) {
+        png_set_pHYs(png, info, pixelsPerMetre, pixelsPerMetre, PNG_RESOLUTION_METER);
     }
     png_write_info(png, info);
     for (int row = 0; row < height; ++row) {
@@ -87,10 +91,20 @@ bool WritePng(png_structp png, png_infop info, PngContext& context,
 } // namespace
 
 std::vector<std::uint8_t> EncodeGreyPng(std::span<const std::uint8_t> rowsTopFirst, int width,
-                                        int height, const std::vector<PngText>& text) {
+                                        int height, const std::vector<PngText>& text,
+                                        std::optional<double> pixelMillimetres) {
     if (width < 1 || height < 1 ||
         rowsTopFirst.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         throw std::invalid_argument("a greyscale PNG needs width x height pixels");
+    }
+    png_uint_32 pixelsPerMetre = 0;
+    if (pixelMillimetres) {
+        // pHYs holds a whole number of pixels per metre, at least 1 and below 2^31.
+        const double perMetre = std::round(1000.0 / *pixelMillimetres);
+        if (!(*pixelMillimetres > 0.0) || !(perMetre >= 1.0 && perMetre < 2147483648.0)) {
+            throw std::invalid_argument("a PNG pixel size must lie between 0.5 um and 2 km");
+        }
+        pixelsPerMetre = static_cast<png_uint_32>(perMetre);
     }
     std::vector<png_text> chunks(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -116,7 +130,7 @@ std::vector<std::uint8_t> EncodeGreyPng(std::span<const std::uint8_t> rowsTopFir
         throw std::runtime_error("the PNG encoder is out of memory");
     }
     const bool written = WritePng(png, info, context, rowsTopFirst, width, height, chunks.data(),
-                                  static_cast<int>(chunks.size()));
+                                  static_cast<int>(chunks.size()), pixelsPerMetre);
     png_destroy_write_struct(&png, &info);
     if (!written) {
         throw std::runtime_error(std::string("the PNG encoder failed: ") + context.message);

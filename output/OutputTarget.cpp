@@ -53,7 +53,9 @@ bool FileIdentity::SameFileAs(const FileIdentity& other) const {
 }
 
 std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    std::string quoted(1, '"');
+    quoted.append(path.string()).push_back('"');
+    return quoted;
 }
 
 OutputTarget ResolveOutputTarget(const std::filesystem::path& given) {

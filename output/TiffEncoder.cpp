@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -100,11 +101,15 @@ struct TiffClose {
 
 std::vector<std::uint8_t> EncodeFloatTiff(std::span<const float> valuesTopFirst, int width,
                                           int height, const std::string& description,
-                                          const std::string& software) {
+                                          const std::string& software,
+                                          std::optional<double> pixelMillimetres) {
     if (width < 1 || height < 1 ||
         valuesTopFirst.size() !=
             static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         throw std::invalid_argument("a TIFF needs width x height values");
+    }
+    if (pixelMillimetres && !(*pixelMillimetres > 0.0 && std::isfinite(*pixelMillimetres))) {
+        throw std::invalid_argument("a TIFF pixel size must be above 0");
     }
     MemoryFile file;
     const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
@@ -139,6 +144,12 @@ std::vector<std::uint8_t> EncodeFloatTiff(std::span<const float> valuesTopFirst,
         }
         if (good && !software.empty()) {
             good = TIFFSetField(t, TIFFTAG_SOFTWARE, software.c_str()) == 1;
+        }
+        if (good && pixelMillimetres) {
+            const auto perCentimetre = static_cast<float>(10.0 / *pixelMillimetres);
+            good = TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER) == 1 &&
+                   TIFFSetField(t, TIFFTAG_XRESOLUTION, perCentimetre) == 1 &&
+                   TIFFSetField(t, TIFFTAG_YRESOLUTION, perCentimetre) == 1;
         }
         std::vector<float> row(static_cast<std::size_t>(width));
         for (int y = 0; good && y < height; ++y) {

@@ -1,5 +1,6 @@
 #include "renderer/CubeEdge.h"
 
+#include <bit>
 #include <initializer_list>
 
 namespace {
@@ -23,6 +24,10 @@ int SmoothEvenEdge(std::int64_t extent) noexcept {
         edge += 2;
     }
     return static_cast<int>(edge);
+}
+
+int PaddedEdge(int extent) noexcept {
+    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(extent)));
 }
 
 int LargestDivisorUpTo(int count, int limit) noexcept {

@@ -1,16 +1,16 @@
 // Placing the file's voxels into the cube. The file runs x fastest, the cube has x
-// slowest (k, the file's z, is contiguous), so the file is read a chunk of whole
-// z-slabs at a time (int16 from a .dat file, floats from any other source); each work item copies a
-// 32 x 32 (x, y) tile of the chunk into a small local block and writes every (x, y) of it as one
-// run along k. Every cell of the cube is written exactly once, by streaming stores: the data runs
-// here, the empty layers around the data by one pass beforehand. Voxels are multiplied by
+// slowest (k, the file's z, is contiguous), so the source is read a chunk of whole
+// z-slabs at a time, as floats; each work item copies a 32 x 32 (x, y) tile of the chunk
+// into a small local block and writes every (x, y) of it as one run along k. Every cell
+// of the cube is written exactly once, by streaming stores: the data runs here, the
+// empty layers around the data by one pass beforehand. Voxels are multiplied by
 // (-1)^(i+j+k) of their cube cell on the way (see LoadVolume).
 
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/CubeSource.h"
 #include "renderer/support/StreamingStore.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/CubeEdge.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,8 +25,7 @@ constexpr int kLineElements = 8;
 
 } // namespace
 
-template <typename Voxel, typename ReadSlabs>
-void CSpectrumRenderer::FillCubeWith(const ReadSlabs& readSlabs) {
+void CSpectrumRenderer::FillCube(const SlabReader& readSlabs) {
     const auto n = static_cast<std::size_t>(m_nx);
     const std::size_t plane = n * n;
     Complex* cube = m_spectrum.get();
@@ -58,7 +57,7 @@ void CSpectrumRenderer::FillCubeWith(const ReadSlabs& readSlabs) {
     });
 
     const std::size_t slab = static_cast<std::size_t>(dimX) * static_cast<std::size_t>(dimY);
-    std::vector<Voxel> chunk(slab * static_cast<std::size_t>(std::min(kChunkSlabs, dimZ)));
+    std::vector<float> chunk(slab * static_cast<std::size_t>(std::min(kChunkSlabs, dimZ)));
     const int tilesX = (dimX + kTile - 1) / kTile;
     const int tilesY = (dimY + kTile - 1) / kTile;
     for (int z0 = 0; z0 < dimZ;) {
@@ -73,10 +72,10 @@ void CSpectrumRenderer::FillCubeWith(const ReadSlabs& readSlabs) {
                            const int y0 = static_cast<int>(item) / tilesX * kTile;
                            const int x1 = std::min(dimX, x0 + kTile);
                            const int y1 = std::min(dimY, y0 + kTile);
-                           Voxel local[kTile][kTile][kChunkSlabs];
+                           float local[kTile][kTile][kChunkSlabs];
                            for (int s = 0; s < slabs; ++s) {
                                for (int y = y0; y < y1; ++y) {
-                                   const Voxel* in =
+                                   const float* in =
                                        chunk.data() + static_cast<std::size_t>(s) * slab +
                                        static_cast<std::size_t>(y) * static_cast<std::size_t>(dimX);
                                    for (int x = x0; x < x1; ++x) {
@@ -94,9 +93,9 @@ void CSpectrumRenderer::FillCubeWith(const ReadSlabs& readSlabs) {
                                        cube + (i * n + j) * n + static_cast<std::size_t>(k0);
                                    const bool oddFirst =
                                        ((i + j + static_cast<std::size_t>(k0)) & 1) != 0;
-                                   const Voxel* values = local[y - y0][x - x0];
+                                   const float* values = local[y - y0][x - x0];
                                    for (int s = 0; s < slabs; ++s) {
-                                       const auto value = static_cast<float>(values[s]);
+                                       const float value = values[s];
                                        const bool odd = ((s & 1) != 0) != oddFirst;
                                        StreamStore(run + s, Complex{odd ? -value : value, 0.0f});
                                    }
@@ -106,16 +105,4 @@ void CSpectrumRenderer::FillCubeWith(const ReadSlabs& readSlabs) {
                        });
         z0 += slabs;
     }
-}
-
-void CSpectrumRenderer::FillCube(VolumeFileReader& reader) {
-    FillCubeWith<std::int16_t>([&](std::int16_t* voxels, int, int slabs) {
-        reader.ReadVoxels(voxels, static_cast<std::size_t>(m_dimX) *
-                                      static_cast<std::size_t>(m_dimY) *
-                                      static_cast<std::size_t>(slabs));
-    });
-}
-
-void CSpectrumRenderer::FillCube(const SlabReader& readSlabs) {
-    FillCubeWith<float>(readSlabs);
 }

@@ -6,6 +6,18 @@
 #include <optional>
 #include <string>
 
+// How a volume's cube is sized, from its shape.
+enum class CubeRule {
+    // The smallest even edge with no prime factor above 7 that holds every side of the
+    // volume in pixels of its finest spacing; binned to fit the memory unless full
+    // resolution is asked for.
+    SmoothBinned,
+    // The smallest power of two that holds every extent, the volume loaded whole or
+    // refused, never binned: the .dat rule, which keeps every .dat image as it has
+    // always been.
+    PowerOfTwoWhole,
+};
+
 // Which part of a file of several volumes is read: the channel of a multi-channel stack
 // and the time point (frame) of a series of volumes, each counted from 1; 0 leaves it to
 // the reader, which takes the first and says what it left.
@@ -48,6 +60,7 @@ struct VolumeShape {
     // The channel and time point asked for when the file was opened; opening it again
     // with the same choice gives the same volume.
     VolumeChoice choice;
+    CubeRule cubeRule = CubeRule::SmoothBinned;
 };
 
 // A volume that the renderer reads slice by slice into its cube, so that no second full

@@ -1,26 +1,26 @@
-// Loading from a CubeSource (every format but .dat). The volume is placed, centred and
-// transformed exactly as a .dat volume is (see LoadVolume.cpp): slices are read in
+// Loading from a CubeSource, the one way every volume is loaded. Slices are read in
 // increasing z, a chunk of z-slabs at a time, and written into the cube with the
-// (-1)^(i+j+k) signs that stand in for the centring swaps, so the same voxels give the
-// same spectrum bit for bit whenever both loads choose the same edge.
+// (-1)^(i+j+k) signs that stand in for the centring swaps (see LoadVolume.cpp), so the
+// same voxels give the same spectrum bit for bit whenever the same edge is chosen.
 //
-// What differs is decided before anything of the volume on screen is released. The
-// edge is the smallest even number with no prime factor above 7 (the centring signs
-// need an even edge; FFTW is fast on such factors) that holds the longest side of the
-// volume in pixels of its smallest spacing: the largest extent when the spacings are
-// equal (see VolumeGeometry for why). The
-// memory that edge needs is compared with what is available; a volume that does not
-// fit is binned by the smallest integer factor whose cube fits (each cube voxel the
-// mean of a b^3 bin, the spacing b times larger), and the geometry's note says so;
-// with full resolution it is refused instead. CT numbers are converted when the source
-// says CT or the renderer is asked to, and the spectrum's scale takes the voxel
-// spacing into account (see VolumeGeometry).
+// How the cube is sized is the shape's CubeRule, decided before anything of the volume
+// on screen is released. The .dat rule pads to the smallest power of two that holds
+// every extent and loads the volume whole or refuses it. Every other source gets the
+// smallest even edge with no prime factor above 7 (the centring signs need an even
+// edge; FFTW is fast on such factors) that holds the longest side of the volume in
+// pixels of its smallest spacing: the largest extent when the spacings are equal (see
+// VolumeGeometry for why). The memory that edge needs is compared with what is
+// available; a volume that does not fit is binned by the smallest integer factor whose
+// cube fits (each cube voxel the mean of a b^3 bin, the spacing b times larger), and
+// the geometry's note says so; with full resolution it is refused instead. CT numbers
+// are converted when the source says CT or the renderer is asked to, and the
+// spectrum's scale takes the voxel spacing into account (see VolumeGeometry).
 
 #include "renderer/SpectrumRenderer.h"
 
+#include "renderer/CubeEdge.h"
 #include "renderer/CubeSource.h"
 #include "renderer/SliceFeed.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
 
@@ -67,9 +67,14 @@ void CheckShape(const std::filesystem::path& path, const VolumeShape& shape) {
     }
 }
 
-// The cube edge of the volume binned to `binned` voxels of `binning` times the spacing.
-int EdgeFor(const std::array<int, 3>& binned, const std::array<double, 3>& spacing) noexcept {
-    return PhysicalEdge({binned[0], binned[1], binned[2]}, spacing);
+// The cube edge of the volume binned to `binned` voxels, by the shape's rule. Binning
+// scales every spacing alike, which leaves the edge's choice as it is.
+int EdgeFor(const VolumeShape& shape, const std::array<int, 3>& binned) noexcept {
+    const std::array<std::int64_t, 3> extent{binned[0], binned[1], binned[2]};
+    if (shape.cubeRule == CubeRule::PowerOfTwoWhole) {
+        return PaddedEdge(static_cast<int>(LongestSideInPixels(extent, shape.spacing)));
+    }
+    return PhysicalEdge(extent, shape.spacing);
 }
 
 // The renderer's buffers for the edge, and what the load reads through on the way.
@@ -121,11 +126,11 @@ CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
                            : AvailableMemoryBytes() + (released ? VolumeMemoryBytes(m_nx) : 0);
     CubePlan plan;
     plan.extent = SliceFeed::BinnedExtent(shape.extent, 1);
-    plan.edge = plan.fullEdge = EdgeFor(plan.extent, shape.spacing);
+    plan.edge = plan.fullEdge = EdgeFor(shape, plan.extent);
     CheckThickness(path, plan.extent, plan.fullEdge);
     plan.fullBytes = VolumeMemoryBytes(plan.fullEdge);
     while (LoadBytes(plan.edge, plan.extent, shape.extent) > budget) {
-        if (m_fullResolution) {
+        if (m_fullResolution || shape.cubeRule == CubeRule::PowerOfTwoWhole) {
             plan.fits = false;
             break;
         }
@@ -136,7 +141,7 @@ CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
         }
         ++plan.binning;
         plan.extent = SliceFeed::BinnedExtent(shape.extent, plan.binning);
-        plan.edge = EdgeFor(plan.extent, shape.spacing);
+        plan.edge = EdgeFor(shape, plan.extent);
     }
     plan.pixelSize = PixelSize(shape.spacing) * plan.binning;
     return plan;

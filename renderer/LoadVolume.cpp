@@ -1,5 +1,5 @@
-// Loading: the file's voxels are placed in the middle of a zeroed N-cube (N the
-// smallest power of two that holds every extent) and turned into the spectrum with its
+// Loading: the volume's voxels are placed in the middle of a zeroed N-cube (N as the
+// source's shape asks, see LoadCubeSource.cpp) and turned into the spectrum with its
 // zero frequency at (N/2, N/2, N/2) and phases measured from the cube's centre cell.
 //
 // That spectrum is, by definition, shift / forward transform / scale by 1/N^3 / shift
@@ -13,7 +13,8 @@
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/support/HugePages.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/CubeEdge.h"
+#include "renderer/CubeSource.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
 #include "renderer/VolumeTransform.h"
@@ -22,53 +23,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <new>
-#include <utility>
-#include <vector>
+#include <memory>
 
 // The path is taken by value, as File Open hands it over.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
+    std::unique_ptr<CubeSource> source;
     try {
-        VolumeFileReader reader(path);
-        LoadVolume(reader);
+        source = OpenSource(path, m_openChoice);
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;
     }
-}
-
-void CSpectrumRenderer::LoadVolume(VolumeFileReader& reader) {
-    const std::filesystem::path& path = reader.Path();
-    int edge = 0;
-    try {
-        const VolumeHeader header = reader.Header();
-
-        ClearVolumeBeforeLoad();
-        m_dimX = header.dimX;
-        m_dimY = header.dimY;
-        m_dimZ = header.dimZ;
-        edge = std::max({PaddedEdge(m_dimX), PaddedEdge(m_dimY), PaddedEdge(m_dimZ)});
-        std::vector<std::int16_t> voxels;
-        const std::size_t slab =
-            static_cast<std::size_t>(m_dimX) * static_cast<std::size_t>(m_dimY);
-        MakeSpectrum(
-            edge, [&] { FillCube(reader); },
-            [&](float* slabs, int, int count) {
-                voxels.resize(slab * static_cast<std::size_t>(count));
-                reader.ReadVoxels(voxels.data(), voxels.size());
-                std::copy(voxels.begin(), voxels.end(), slabs);
-            },
-            1.0);
-        m_volumePath = path;
-        m_volumeChoice = {};
-    } catch (const VolumeLoadError&) {
-        ClearVolume();
-        throw;
-    } catch (const std::bad_alloc&) {
-        ClearVolume();
-        throw VolumeLoadError(path, MemoryMessage(path, edge));
-    }
+    LoadVolume(*source);
 }
 
 void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill,

@@ -18,7 +18,7 @@
 
 #include "renderer/support/HugePages.h"
 #include "renderer/support/StreamingStore.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/CubeEdge.h"
 
 #include <algorithm>
 #include <cmath>

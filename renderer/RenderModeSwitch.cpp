@@ -8,8 +8,6 @@
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/CubeSource.h"
-#include "renderer/DatCubeSource.h"
-#include "renderer/VolumeFile.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
 
@@ -40,14 +38,8 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
         if (!m_keepOtherSpectrum) {
             ReleaseSpectrum();
         }
-        const std::unique_ptr<CubeSource> source = m_sourceOpener
-                                                       ? m_sourceOpener(path, m_volumeChoice)
-                                                       : std::make_unique<DatCubeSource>(path);
-        if (auto* dat = dynamic_cast<DatCubeSource*>(source.get())) {
-            LoadVolume(dat->Reader());
-        } else {
-            LoadVolume(*source);
-        }
+        const std::unique_ptr<CubeSource> source = OpenSource(path, m_volumeChoice);
+        LoadVolume(*source);
         m_keepOtherSpectrum = false;
     } catch (...) {
         // Whatever the opener threw: the volume is gone, the kept spectrum with it.

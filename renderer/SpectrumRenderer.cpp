@@ -1,6 +1,8 @@
 #include "renderer/SpectrumRenderer.h"
 
-#include "renderer/DatCubeSource.h"
+#include "renderer/CubeSource.h"
+
+#include <stdexcept>
 
 CSpectrumRenderer g_renderer;
 std::int32_t g_exposureShift = 0;
@@ -38,12 +40,30 @@ void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
 
 void CSpectrumRenderer::OpenVolume(CubeSource& source) {
     PrepareOpen();
-    if (auto* dat = dynamic_cast<DatCubeSource*>(&source)) {
-        LoadVolume(dat->Reader());
-    } else {
-        LoadVolume(source);
-    }
+    LoadVolume(source);
     RenderSlice();
+}
+
+namespace {
+
+CSpectrumRenderer::SourceOpener& DefaultSourceOpener() {
+    static CSpectrumRenderer::SourceOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void CSpectrumRenderer::SetDefaultSourceOpener(SourceOpener opener) {
+    DefaultSourceOpener() = std::move(opener);
+}
+
+std::unique_ptr<CubeSource> CSpectrumRenderer::OpenSource(const std::filesystem::path& path,
+                                                          const VolumeChoice& choice) const {
+    const SourceOpener& opener = m_sourceOpener ? m_sourceOpener : DefaultSourceOpener();
+    if (!opener) {
+        throw std::logic_error("no volume opener is set for the renderer");
+    }
+    return opener(path, choice);
 }
 
 void CSpectrumRenderer::Turn(float dx, float dy) {
@@ -72,9 +92,33 @@ void CSpectrumRenderer::ReleaseSpectrum() noexcept {
 
 void CSpectrumRenderer::SetThreadCount(int count) {
     m_pool.SetThreadCount(count);
+    m_threadSetting = count <= 0 ? 0 : count;
     if (m_sliceTransform.IsPlanned()) {
         m_sliceTransform.Reserve(m_pool.ThreadCount());
     }
+}
+
+void CSpectrumRenderer::ApplySettings(const RendererSettings& settings) {
+    // What only the next load reads first, so that a change of mode below loads by it.
+    SetThreadCount(settings.threads);
+    SetMemoryBudget(settings.memoryBudget);
+    SetCtConversion(settings.ctConversion);
+    SetFullResolution(settings.fullResolution);
+    m_openChoice = settings.volumeChoice;
+    SetRenderMode(settings.mode);
+    SetWideField(settings.wideField);
+}
+
+RendererSettings CSpectrumRenderer::Settings() const noexcept {
+    RendererSettings settings;
+    settings.mode = m_renderMode;
+    settings.wideField = m_wideField;
+    settings.ctConversion = m_ctConversion;
+    settings.fullResolution = m_fullResolution;
+    settings.threads = m_threadSetting;
+    settings.memoryBudget = m_memoryBudget;
+    settings.volumeChoice = m_openChoice;
+    return settings;
 }
 
 int CSpectrumRenderer::ThreadCount() const noexcept {

@@ -7,6 +7,7 @@
 #include "renderer/HalfSliceTransform.h"
 #include "renderer/QualitySpectrum.h"
 #include "renderer/RenderMode.h"
+#include "renderer/RendererSettings.h"
 #include "renderer/support/FftPlan.h"
 #include "renderer/SliceTransform.h"
 #include "renderer/VolumeGeometry.h"
@@ -22,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-class VolumeFileReader;
 
 // How a CubeSource volume will be loaded, decided from its shape and the memory alone.
 struct CubePlan {
@@ -42,13 +42,14 @@ class VolumeTransform;
 
 // The renderer's pipeline, stage by stage, and the files that hold each stage:
 //
-//   file -> cube      VolumeFile.*         the .dat header checked, voxel rows in file order
-//                     CubeFill.cpp         .dat voxels placed in the middle of the zeroed
-//                                          power-of-two cube
-//                     CubeSource.h         what a reader of another format provides
-//                     LoadCubeSource.cpp   such a volume's slices into its cube
+//   file -> cube      CubeSource.h         what the reader of every format provides
+//                                          (the readers live in import/)
+//                     LoadCubeSource.cpp   the cube's plan and a volume's slices into it
+//                     CubeFill.cpp         the slices placed in the middle of the zeroed
+//                                          cube
 //                     SliceFeed.*          binning and Hounsfield conversion on the way
-//                     CubeEdge.*           the edge of such a cube (2, 3, 5, 7 factors)
+//                     CubeEdge.*           the edge of a cube (powers of two for .dat,
+//                                          2, 3, 5, 7 factors for the rest)
 //                     VolumeGeometry.*     voxel spacing and orientation in the view
 //                     VolumeMemory.*       whether the cube fits, and the message if not
 //   cube -> spectrum  LoadVolume.cpp       the steps of a load and its plans
@@ -93,20 +94,24 @@ public:
     CSpectrumRenderer(const CSpectrumRenderer&) = delete;
     CSpectrumRenderer& operator=(const CSpectrumRenderer&) = delete;
 
-    // Reads a .dat volume, pads it to the smallest power-of-two cube that holds it and
-    // turns it into the centred spectrum; replaces every piece of per-volume state.
-    // Throws VolumeLoadError (the file's path and a message for the user); the renderer
-    // then holds no volume. The view frame is not touched.
+    // Opens `path` with the renderer's source opener and loads it as
+    // LoadVolume(CubeSource&) does: a .dat volume is padded to the smallest power-of-two
+    // cube that holds it and turned into the centred spectrum. Replaces every piece of
+    // per-volume state. Throws VolumeLoadError (the file's path and a message for the
+    // user); the renderer then holds no volume. The view frame is not touched. Throws
+    // std::logic_error when no opener is set (SetSourceOpener, SetDefaultSourceOpener).
     void LoadVolume(std::filesystem::path path);
-    // Reads a volume slice by slice from `source` into a cube whose edge is the smallest
-    // even number with no prime factor above 7 that holds every side of the volume in
-    // pixels of its smallest spacing (PhysicalEdge), binned by the
-    // smallest factor that fits the memory unless SetFullResolution, converting CT
-    // numbers when the source's modality is CT or SetCtConversion asks, and turns it
-    // into the centred spectrum scaled for the voxel spacing (see VolumeGeometry).
-    // The voxels of a .dat file, given this way, give the same spectrum bit for bit when
-    // both rules choose the same edge. Throws VolumeLoadError (the source's path and a
-    // message); the renderer then holds no volume. The view frame is not touched.
+    // Reads a volume slice by slice from `source` into a cube sized by the shape's
+    // CubeRule: for a .dat file the smallest power of two that holds every extent,
+    // loaded whole or refused; for every other source the smallest even number with no
+    // prime factor above 7 that holds every side of the volume in pixels of its
+    // smallest spacing (PhysicalEdge), binned by the smallest factor that fits the
+    // memory unless SetFullResolution. Converts CT numbers when the source's modality
+    // is CT or SetCtConversion asks, and turns the cube into the centred spectrum
+    // scaled for the voxel spacing (see VolumeGeometry). The same voxels give the same
+    // spectrum bit for bit whenever the same edge is chosen. Throws VolumeLoadError (the
+    // source's path and a message); the renderer then holds no volume. The view frame
+    // is not touched.
     void LoadVolume(CubeSource& source);
     // What LoadVolume(source) would do with the renderer's settings and the memory
     // available now, without reading a voxel. Throws VolumeLoadError for an impossible
@@ -116,12 +121,8 @@ public:
     // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
     // what LoadVolume throws; the renderer then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
-    // LoadVolume for a .dat file whose header and length `reader` has checked already.
-    void LoadVolume(VolumeFileReader& reader);
     // The same steps for a volume from a CubeSource that has been checked already (the
-    // volume on screen is kept until this is called): a .dat source (DatCubeSource)
-    // keeps the .dat load and its power-of-two cube, every other source goes through
-    // LoadVolume(CubeSource&).
+    // volume on screen is kept until this is called).
     void OpenVolume(CubeSource& source);
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
@@ -178,6 +179,14 @@ public:
     // holds no complete volume until the next successful load.
     void ReleaseSpectrum() noexcept;
 
+    // Puts every choice of `settings` in force, the ones that affect loading for the
+    // next load and the mode and field at once (as SetRenderMode and SetWideField do,
+    // forming the image again when a volume is loaded). Throws what those setters
+    // throw; the settings applied before the one that threw stay in force.
+    void ApplySettings(const RendererSettings& settings);
+    // The choices in force, as ApplySettings and the single setters below left them.
+    RendererSettings Settings() const noexcept;
+
     // The number of threads that share a load and every render, the calling thread
     // included: 0 or less means one per core (the default), 1 keeps all work on the
     // calling thread. Images do not depend on it. The threads start with the next load
@@ -203,7 +212,7 @@ public:
     // what the system has available at each load.
     void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }
     // The loaded volume's spacing, pixel size, placement, binning and note; the plain
-    // .dat geometry when a .dat file or no volume is loaded.
+    // .dat geometry when a .dat file (or no volume) is loaded.
     const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
 
     // Chooses how views are formed (Fast by default). The view frame and the contrast
@@ -229,11 +238,17 @@ public:
     // The edge of the image for cube edge n: n, or 1.5 n rounded up to an even number
     // for a wide field (768 for 512, 96 for 64).
     static int ImageEdge(int n, bool wide) noexcept;
-    // How a volume is opened again for a change of mode: the import layer's opener in
-    // the programs; by default a .dat file is opened as such.
+    // How a volume is opened by its path, for LoadVolume(path) (with the settings'
+    // volume choice) and again for a change of mode (with the choice it was opened
+    // with): the import layer's opener in the programs. Throws VolumeLoadError.
     using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&,
                                                                    const VolumeChoice&)>;
+    // This renderer's opener; without one it uses the default.
     void SetSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
+    // The opener of every renderer that has none of its own; none until a program sets
+    // it. Set it before any renderer opens a volume by its path: it is not guarded for
+    // being changed while another thread opens.
+    static void SetDefaultSourceOpener(SourceOpener opener);
     // The file the volume on screen came from; empty when none is loaded.
     const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }
 
@@ -315,9 +330,11 @@ private:
     void MakeSpectrum(int edge, const std::function<void()>& fill, const SlabReader& readSlabs,
                       double density);
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
-    void FillCube(VolumeFileReader& reader);
     void FillCube(const SlabReader& readSlabs);
-    template <typename Voxel, typename ReadSlabs> void FillCubeWith(const ReadSlabs& readSlabs);
+    // The source for `path` from this renderer's opener or the default. Throws
+    // VolumeLoadError from the opener, std::logic_error when there is none.
+    std::unique_ptr<CubeSource> OpenSource(const std::filesystem::path& path,
+                                           const VolumeChoice& choice) const;
     void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain);
     void FormSlice();
     void FormAdjustedImage();
@@ -367,8 +384,11 @@ private:
     std::vector<float> m_percentileScratch;
     VolumeGeometry m_geometry;
     bool m_fullResolution = false;
+    VolumeChoice m_openChoice; // for volumes opened by their path
     bool m_ctConversion = false;
     std::int64_t m_memoryBudget = 0;
+    // The thread count as asked for, 0 for one per core.
+    int m_threadSetting = 0;
 };
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.

@@ -1,6 +1,6 @@
 #include "renderer/VolumeMemory.h"
 
-#include "renderer/VolumeFile.h"
+#include "renderer/VolumeLoadError.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

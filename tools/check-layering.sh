@@ -6,8 +6,8 @@
 #   cli/        renderer/, import/, output/, util/
 #   framework/  Qt only; Xlib in its one X11 file
 #   renderer/   util/; FFTW in its .cpp files; OpenGL in its drawing file only
-#   import/     renderer/'s cube interface (the source, its error, the .dat reader),
-#               util/, the format libraries
+#   import/     renderer/'s cube interface (the source, its error and the message
+#               helpers), util/, the format libraries
 #   output/     util/
 #   util/       nothing of ours; OpenGL in its drawing file only
 #
@@ -41,13 +41,10 @@ judge() {
         [ "$used" = "$target" ] && return 0 # no folder: the generated version header
         [[ "$used" =~ ^($ours)$ ]] || return 0
         [ "$used" = "$folder" ] && return 0
-        # The cube interface: the source, its error type with the message helpers, and
-        # the .dat reader, which keeps its own rules and to which files of no other
-        # format go.
+        # The cube interface: the source and its error type with the message helpers.
         if [ "$folder" = import ]; then
             case "$target" in
-            renderer/CubeSource.h | renderer/VolumeLoadError.h | renderer/VolumeFile.h | \
-                renderer/DatCubeSource.h) return 0 ;;
+            renderer/CubeSource.h | renderer/VolumeLoadError.h) return 0 ;;
             esac
         fi
         for allowed in $(may_use "$folder"); do

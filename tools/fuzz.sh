@@ -27,8 +27,9 @@ cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" \
 rm -rf "$build/seeds" "$build/import-seeds" "$build/artifacts"
 mkdir -p "$build/corpus" "$build/import-corpus" "$build/artifacts"
 "$build/fuzz/make-fuzz-seeds" "$build/seeds"
+"$build/fuzz/fuzz-import" -print_names=1 >"$build/import-names"
 "$(command -v /usr/bin/python3 || command -v python3)" tools/make-import-seeds.py "$build/import-seeds" \
-    "$build/tools/compress-dicom"
+    "$build/import-names" "$build/tools/compress-dicom"
 # Two thirds of the time for the readers of the new formats, which have more to explore.
 volume_seconds=$((seconds / 3))
 import_seconds=$((seconds - volume_seconds))

@@ -1,9 +1,11 @@
 """Writes the starting corpus for fuzz-import: one small valid file per reader.
 
-Usage: make-import-seeds.py DIR [COMPRESS-DICOM]
+Usage: make-import-seeds.py DIR NAMES [COMPRESS-DICOM]
 
-With the path of the compress-dicom tool, the DICOM seed is also written in the JPEG
-syntaxes, whose pixels the program decodes in a process of its own.
+NAMES is the fuzzer's list of file names, one a line, as `fuzz-import -print_names=1`
+prints it (they come from the format table). With the path of the compress-dicom
+tool, the DICOM seed is also written in the JPEG syntaxes, whose pixels the program
+decodes in a process of its own.
 
 Each seed is one byte that picks the file's name in the fuzzer (its index into the
 fuzzer's list of names), then the file. The seeds are the same bytes at every run (no
@@ -18,7 +20,11 @@ import zlib
 
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
-NIFTI, NIFTI_GZ, NRRD, MHA, TIFF, DICOM = 0, 1, 3, 5, 7, 8
+with open(sys.argv[2]) as listing:
+    names = listing.read().split()
+NIFTI, NIFTI_GZ, NRRD, MHA, TIFF, DICOM = (
+    names.index("volume" + ending)
+    for ending in (".nii", ".nii.gz", ".nrrd", ".mha", ".tif", ".dcm"))
 voxels = bytes((x * 7 + y * 3 + z) % 50 for z in range(3) for y in range(4) for x in range(5))
 
 
@@ -98,7 +104,7 @@ try:
         dicom_seed("dicom-rle", RLELossless)
     except Exception:  # an older pydicom without the RLE encoder
         pass
-    if len(sys.argv) > 2:
+    if len(sys.argv) > 3:
         import subprocess
         import tempfile
         with tempfile.TemporaryDirectory() as scratch:
@@ -109,7 +115,7 @@ try:
                                  ("dicom-jpeg-ls", "1.2.840.10008.1.2.4.80"),
                                  ("dicom-jpeg-baseline", "1.2.840.10008.1.2.4.50")]:
                 packed = os.path.join(scratch, name)
-                subprocess.run([sys.argv[2], plain, packed, syntax], check=True)
+                subprocess.run([sys.argv[3], plain, packed, syntax], check=True)
                 with open(packed, "rb") as data:
                     seed(name, DICOM, data.read())
 except ImportError:

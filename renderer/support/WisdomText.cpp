@@ -98,7 +98,7 @@ std::string ParseEntry(Tokens& tokens, std::string& entry) {
     if (id.empty() || id.size() > kLongestSolverId || !AllOf(id, IsDecimalDigit)) {
         return "bad solver number \"" + Shorten(id) + "\"";
     }
-    entry = "(";
+    entry.assign(1, '(');
     entry.append(name).append(" ").append(id);
     for (int field = 0; field < 7; ++field) {
         const std::string_view token = tokens.Next();

@@ -1,5 +1,6 @@
 // orvane-render's geometry options: --ct converts Hounsfield units in any format, and
-// --info states the cube edge and pixel size the load would use.
+// --info states the cube edge, image size and pixel size that a render with the same
+// options loads and writes.
 
 #include "tests/support/ImageFiles.h"
 #include "tests/support/VolumeFiles.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,5 +72,76 @@ TEST(RenderToolGeometryTest, InfoStatesTheCubeEdgeAndPixelSize) {
     EXPECT_NE(out.find("cube edge: 16\n"), std::string::npos) << out;
     EXPECT_NE(out.find("pixel size: 0.5\n"), std::string::npos) << out;
 }
+
+// The first whole number after `label` in `text`; -1 when there is none.
+int NumberAfter(const std::string& text, const std::string& label) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(label + "([0-9]+)"))) {
+        return -1;
+    }
+    return std::stoi(match[1].str());
+}
+
+// Every combination of the options that change how a volume is loaded or shown, one
+// bit each.
+struct InfoOptions {
+    bool quality;
+    bool wide;
+    bool ct;
+    bool fullResolution;
+
+    std::string Flags() const {
+        return std::string(quality ? " --quality" : "") + (wide ? " --wide" : "") +
+               (ct ? " --ct" : "") + (fullResolution ? " --full-resolution" : "");
+    }
+};
+
+class InfoTruthTest : public ::testing::TestWithParam<int> {
+protected:
+    InfoOptions Options() const {
+        const int bits = GetParam();
+        return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+    }
+};
+
+// The image size --info states is the size of the image that a render with the same
+// options writes, and its cube edge is the edge of the image that the same render
+// without the wide field writes (N x N for a cube of edge N): for a .dat volume (a
+// power-of-two cube) and for a MetaImage of thick slices (a cube of the longest side).
+TEST_P(InfoTruthTest, NamesTheCubeAndImageThatTheSameOptionsRender) {
+    TempDir dir;
+    const auto dat = WriteVolume(dir / "small.dat", 20, 12, 6, WaterInAir);
+    const auto thick = WriteMetaImage(dir / "thick.mha", 20, 12, 6, "1 1 2.5", WaterInAir);
+    const InfoOptions options = Options();
+    InfoOptions narrow = options;
+    narrow.wide = false;
+    for (const auto& volume : {dat, thick}) {
+        SCOPED_TRACE(volume.filename().string() + options.Flags());
+        const auto [infoCode, info] = RunTool(dir, volume.string() + " --info" + options.Flags());
+        ASSERT_EQ(infoCode, 0) << ReadText(dir / "stderr");
+        const auto [code, out] =
+            RunTool(dir, volume.string() + " -o " + (dir / "wide.png").string() + options.Flags());
+        ASSERT_EQ(code, 0) << ReadText(dir / "stderr");
+        const auto [narrowCode, narrowOut] =
+            RunTool(dir, volume.string() + " -o " + (dir / "cube.png").string() + narrow.Flags());
+        ASSERT_EQ(narrowCode, 0) << ReadText(dir / "stderr");
+        const GreyImage image = ReadGreyPng(dir / "wide.png");
+        const GreyImage cube = ReadGreyPng(dir / "cube.png");
+        EXPECT_EQ(NumberAfter(info, "image size: "), image.width) << info;
+        EXPECT_EQ(NumberAfter(info, "image size: [0-9]+ × "), image.height) << info;
+        EXPECT_EQ(NumberAfter(info, "cube edge: "), cube.width) << info;
+        EXPECT_EQ(cube.height, cube.width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCombination, InfoTruthTest, ::testing::Range(0, 16),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             const int bits = param.param;
+                             std::string name = (bits & 1) != 0 ? "Quality" : "Fast";
+                             name += (bits & 2) != 0 ? "Wide" : "";
+                             name += (bits & 4) != 0 ? "Ct" : "";
+                             name += (bits & 8) != 0 ? "FullResolution" : "";
+                             return name;
+                         });
 
 } // namespace

@@ -93,3 +93,32 @@ TEST_F(AppTest, ARecentEntryThatNoLongerLoadsIsRemoved) {
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Orvane - gone.dat"));
     EXPECT_TRUE(g_renderer.HasVolume());
 }
+
+// What is on disk while the program runs is what a signal at logout leaves.
+TEST_F(AppTest, TheRecentFileListIsOnDiskAsSoonAsItChanges) {
+    const QString first = TempPath(QStringLiteral("first.dat"));
+    const QString second = TempPath(QStringLiteral("second.dat"));
+    WriteBallVolume(first, 8, 1);
+    WriteBallVolume(second, 8, 2);
+    Start();
+    const QString settingsFile = QSettings().fileName();
+    const auto onDisk = [&settingsFile] {
+        QFile file(settingsFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    OpenThroughDialog(first);
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("File1=") + first)) << onDisk().toStdString();
+    OpenThroughDialog(second);
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("File1=") + second)) << onDisk().toStdString();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("File2=") + first));
+
+    // An entry that no longer opens leaves the file too.
+    ASSERT_TRUE(QFile::remove(second));
+    MessageBoxCollector messages;
+    QMenu* file = OpenMenu(QStringLiteral("File"));
+    ClickMenuItem(file, App().Router().FindAction(ID_FILE_MRU_FILE1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Seen().empty(); }, kWaitMs));
+    EXPECT_FALSE(onDisk().contains(second)) << onDisk().toStdString();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("File1=") + first));
+}

@@ -2,6 +2,7 @@
 // loaded once, then every frame is one render and one PNG written all or nothing.
 // Sizes are the arguments (default 256); frames 36. Needs no display.
 #include "app/Turntable.h"
+#include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 #include "tests/support/VolumeFiles.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    CSpectrumRenderer::SetDefaultSourceOpener(OpenVolumeSource);
     std::vector<int> edges;
     for (int i = 1; i < argc; ++i) {
         edges.push_back(std::atoi(argv[i]));

@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -217,7 +219,7 @@ TEST_F(AppTest, FitAndMouseZoomCheckMarksAreKept) {
     menu->close();
 }
 
-TEST_F(AppTest, ControlsWindowListsTheControls) {
+TEST_F(AppTest, ControlsWindowListsEveryKeyAndTheMouseControls) {
     Start();
     QStringList texts;
     const auto seen = OnNextModal([&texts](QWidget* modal) {
@@ -233,9 +235,30 @@ TEST_F(AppTest, ControlsWindowListsTheControls) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(entry.control))) << entry.control;
         EXPECT_TRUE(texts.contains(QString::fromUtf8(entry.effect))) << entry.effect;
     }
-    for (const char* control : {"Right-button drag", "Home", "A", "Ctrl+E"}) {
+    for (const char* control : {"Right-button drag", "Home", "A", "Ctrl+E", "Q"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(control))) << control;
     }
+    // Every key that does something in this window has its line.
+    for (const AcceleratorEntry& accelerator : App().Resources().accelerators) {
+        const QAction* action = App().Router().FindAction(accelerator.id);
+        if (action == nullptr || !action->isEnabled()) {
+            continue;
+        }
+        const bool described =
+            std::any_of(OrvaneControls().begin(), OrvaneControls().end(),
+                        [&accelerator](const ControlEntry& entry) {
+                            return std::find(entry.commands.begin(), entry.commands.end(),
+                                             accelerator.id) != entry.commands.end();
+                        });
+        EXPECT_TRUE(described) << QKeySequence(accelerator.keys).toString().toStdString();
+    }
+    // Home as it behaves: the first view, which for an oriented volume is the front.
+    const qsizetype home = texts.indexOf(QStringLiteral("Home"));
+    ASSERT_GE(home, 0);
+    ASSERT_LT(home + 1, texts.size());
+    EXPECT_TRUE(texts[home + 1].contains(QStringLiteral("orientation")))
+        << texts[home + 1].toStdString();
+    EXPECT_TRUE(texts[home + 1].contains(QStringLiteral("front"))) << texts[home + 1].toStdString();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "X11TestSupport.h"
 
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -14,7 +16,52 @@ Display* QtDisplay() {
     return x11 == nullptr ? nullptr : x11->display();
 }
 
+// Depth first from `window`; 0 when none matches.
+Window FindTitled(Display* display, Window window, const QByteArray& prefix, QString& title) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        const QByteArray text(name);
+        XFree(name);
+        if (text.startsWith(prefix)) {
+            title = QString::fromUtf8(text);
+            return window;
+        }
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        found = FindTitled(display, children[i], prefix, title);
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
 } // namespace
+
+ShownWindow FindShownWindow(const QString& titlePrefix) {
+    ShownWindow shown;
+    Display* display = QtDisplay();
+    if (display == nullptr) {
+        return shown;
+    }
+    const Window window =
+        FindTitled(display, DefaultRootWindow(display), titlePrefix.toUtf8(), shown.title);
+    XWindowAttributes attributes{};
+    if (window == 0 || XGetWindowAttributes(display, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+        return shown;
+    }
+    shown.pixels = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+    return shown;
+}
 
 void SetLockKeys(bool caps, bool num) {
     Display* display = QtDisplay();

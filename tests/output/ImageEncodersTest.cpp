@@ -25,6 +25,10 @@ struct DecodedPng {
     Bytes rows;
     std::vector<std::pair<std::string, std::string>> text;
     std::vector<int> textCompression;
+    bool hasPhys = false;
+    png_uint_32 xPerUnit = 0;
+    png_uint_32 yPerUnit = 0;
+    int physUnit = -1;
 };
 
 struct MemoryReader {
@@ -68,6 +72,8 @@ DecodedPng Decode(const Bytes& bytes) {
         decoded.text.emplace_back(text[i].key, std::string(text[i].text));
         decoded.textCompression.push_back(text[i].compression);
     }
+    decoded.hasPhys =
+        png_get_pHYs(png, info, &decoded.xPerUnit, &decoded.yPerUnit, &decoded.physUnit) != 0;
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;
 }
@@ -109,6 +115,27 @@ TEST(EncodeGreyPngTest, WritesTextChunksAsciiAsTextOtherwiseAsInternational) {
     EXPECT_EQ(decoded.textCompression[0], PNG_TEXT_COMPRESSION_NONE);
     EXPECT_EQ(decoded.textCompression[2], PNG_ITXT_COMPRESSION_NONE);
     EXPECT_EQ(decoded.rows, (Bytes{0, 255, 128, 7}));
+}
+
+TEST(EncodeGreyPngTest, ThePixelSizeBecomesPixelsPerMetre) {
+    const Bytes pixels{0, 255};
+    EXPECT_FALSE(Decode(EncodeGreyPng(pixels, 2, 1)).hasPhys);
+    struct Case {
+        double millimetres;
+        png_uint_32 perMetre;
+    };
+    // 0.9765625 mm (a 250 mm field in 256 pixels) rounds to 1024 per metre.
+    for (const Case c : {Case{1.0, 1000}, Case{0.5, 2000}, Case{2.0, 500}, Case{0.9765625, 1024},
+                         Case{0.7, 1429}}) {
+        const DecodedPng decoded = Decode(EncodeGreyPng(pixels, 2, 1, {}, c.millimetres));
+        ASSERT_TRUE(decoded.hasPhys) << c.millimetres;
+        EXPECT_EQ(decoded.physUnit, PNG_RESOLUTION_METER);
+        EXPECT_EQ(decoded.xPerUnit, c.perMetre) << c.millimetres;
+        EXPECT_EQ(decoded.yPerUnit, c.perMetre) << c.millimetres;
+    }
+    for (const double bad : {0.0, -1.0, 1e-9, std::nan("")}) {
+        EXPECT_THROW(EncodeGreyPng(pixels, 2, 1, {}, bad), std::invalid_argument) << bad;
+    }
 }
 
 TEST(EncodeGreyPngTest, RefusesWrongSizesAndBadKeywords) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct ReadTiff {
     std::uint16_t samples = 0;
     std::string description;
     std::string software;
+    bool hasResolution = false;
+    std::uint16_t resolutionUnit = 0;
+    float xResolution = 0.0f;
+    float yResolution = 0.0f;
     std::vector<float> values;
 };
 
@@ -53,6 +58,9 @@ ReadTiff Decode(const std::vector<std::uint8_t>& bytes) {
     if (TIFFGetField(tiff, TIFFTAG_SOFTWARE, &text) == 1) {
         read.software = text;
     }
+    read.hasResolution = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &read.xResolution) == 1;
+    TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &read.yResolution);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &read.resolutionUnit);
     read.values.resize(std::size_t{read.width} * read.height);
     for (std::uint32_t row = 0; row < read.height; ++row) {
         EXPECT_EQ(TIFFReadScanline(tiff, read.values.data() + std::size_t{row} * read.width, row),
@@ -97,6 +105,23 @@ TEST(TiffEncoderTest, NoTagsWhenTheTextsAreEmpty) {
     const ReadTiff read = Decode(EncodeFloatTiff(std::vector<float>{1.0f, 2.0f}, 2, 1));
     EXPECT_EQ(read.description, "");
     EXPECT_EQ(read.software, "");
+    EXPECT_FALSE(read.hasResolution);
+}
+
+TEST(TiffEncoderTest, ThePixelSizeBecomesTheResolutionPerCentimetre) {
+    // The pixel edges a reader gets back, in millimetres, to float precision.
+    for (const double millimetres : {1.0, 0.25, 0.9765625, 2.5, 0.001}) {
+        const ReadTiff read =
+            Decode(EncodeFloatTiff(std::vector<float>{1.0f, 2.0f}, 2, 1, {}, {}, millimetres));
+        ASSERT_TRUE(read.hasResolution) << millimetres;
+        EXPECT_EQ(read.resolutionUnit, RESUNIT_CENTIMETER);
+        EXPECT_NEAR(10.0 / read.xResolution, millimetres, 1e-6 * millimetres);
+        EXPECT_NEAR(10.0 / read.yResolution, millimetres, 1e-6 * millimetres);
+    }
+    for (const double bad : {0.0, -1.0, std::nan("")}) {
+        EXPECT_THROW(EncodeFloatTiff(std::vector<float>{1.0f}, 1, 1, {}, {}, bad),
+                     std::invalid_argument);
+    }
 }
 
 TEST(TiffEncoderTest, RefusesASizeThatDoesNotMatchTheValues) {

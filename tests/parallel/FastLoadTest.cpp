@@ -4,7 +4,7 @@
 // 1 and 2 where the half-edge shifts behave differently.
 
 #include "renderer/SpectrumRenderer.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/CubeEdge.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>

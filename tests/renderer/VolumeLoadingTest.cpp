@@ -1,5 +1,5 @@
 #include "renderer/SpectrumRenderer.h"
-#include "renderer/VolumeFile.h"
+#include "renderer/CubeEdge.h"
 #include "renderer/VolumeLoadError.h"
 #include "tests/renderer/RendererTesting.h"
 #include "tests/support/VolumeFiles.h"

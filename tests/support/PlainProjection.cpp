@@ -1,6 +1,6 @@
 #include "tests/support/PlainProjection.h"
 
-#include "renderer/VolumeFile.h"
+#include "renderer/CubeEdge.h"
 #include "tests/support/PlainSampling.h"
 
 #include <complex>

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
 
 inline constexpr int kVolumeHeaderBytes = 6;
 inline constexpr int kMaxVolumeExtent = 512;
@@ -28,16 +27,6 @@ struct VolumeHeader {
         return kVolumeHeaderBytes + 2 * VoxelCount();
     }
 };
-
-// The smallest power of two not below `extent` (1 gives 1, 3 gives 4, 65 gives 128).
-// Requires 1 <= extent <= 2^30.
-int PaddedEdge(int extent) noexcept;
-
-// Where the data start along an axis of a cube of edge `edge`: the data sit in the
-// middle, and an odd surplus leaves the extra empty layer at the high end.
-inline int PaddingOffset(int edge, int extent) noexcept {
-    return (edge - extent) / 2;
-}
 
 // An open volume file for reading: validates its header and length on opening and
 // then hands out voxel rows in file order.
@@ -64,9 +53,3 @@ private:
     UniqueFd m_fd;
     VolumeHeader m_header;
 };
-
-// The file's name as messages show it, in double quotes.
-std::string QuotedFileName(const std::filesystem::path& path);
-
-// A count with thousands separators, as messages show it: 524294 gives "524,294".
-std::string FormatCount(std::int64_t value);

@@ -1,4 +1,4 @@
-#include "renderer/VolumeFile.h"
+#include "import/VolumeFile.h"
 
 #include "renderer/VolumeLoadError.h"
 #include "util/DescriptorIo.h"
@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,33 +24,6 @@ const char* AxisName(int axis) noexcept {
 }
 
 } // namespace
-
-int PaddedEdge(int extent) noexcept {
-    return static_cast<int>(std::bit_ceil(static_cast<unsigned>(extent)));
-}
-
-std::string QuotedFileName(const std::filesystem::path& path) {
-    std::filesystem::path name = path.filename();
-    if (name.empty()) {
-        name = path.parent_path().filename();
-    }
-    if (name.empty()) {
-        name = path;
-    }
-    return "\"" + name.string() + "\"";
-}
-
-std::string FormatCount(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            out += ',';
-        }
-        out += digits[i];
-    }
-    return value < 0 ? "-" + out : out;
-}
 
 VolumeFileReader::VolumeFileReader(const std::filesystem::path& path) : m_path(path) {
     const std::string name = QuotedFileName(path);

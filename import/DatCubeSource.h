@@ -1,13 +1,13 @@
 #pragma once
 
+#include "import/VolumeFile.h"
 #include "renderer/CubeSource.h"
-#include "renderer/VolumeFile.h"
 
+#include <memory>
 #include <vector>
 
-// A .dat file as a CubeSource: unit spacing, no orientation, int16 values. The renderer
-// loads it by the .dat rules (a power-of-two cube, the same images as ever) through
-// Reader(); ReadSlice serves everything else that wants the voxels as floats.
+// A .dat file as a CubeSource: unit spacing, no orientation, int16 values, and the
+// power-of-two cube of the .dat rule (CubeRule::PowerOfTwoWhole).
 class DatCubeSource final : public CubeSource {
 public:
     // Opens and checks `path` as VolumeFileReader does, with the same messages.
@@ -17,10 +17,11 @@ public:
     const VolumeShape& Shape() const override { return m_shape; }
     void ReadSlice(std::int64_t z, float* voxels) override;
 
-    VolumeFileReader& Reader() noexcept { return m_reader; }
-
 private:
     VolumeFileReader m_reader;
     VolumeShape m_shape;
     std::vector<std::int16_t> m_row;
 };
+
+// A DatCubeSource for `path`, as the format table opens it. Throws VolumeLoadError.
+std::unique_ptr<CubeSource> OpenDatSource(const std::filesystem::path& path);
