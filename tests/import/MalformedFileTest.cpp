@@ -125,7 +125,33 @@ std::function<void(const TempDir&)> Copy(const char* from, const char* name) {
     };
 }
 
+// A file that nibabel ships for its own tests.
+std::function<void(const TempDir&)> Shipped(const char* name) {
+    return [name](const TempDir& dir) {
+        std::filesystem::copy_file(NibabelData() / name, dir / name);
+    };
+}
+
 const MalformedCase kCases[] = {
+    // Files of no format the program reads are not read as .dat files; a .dat name
+    // keeps the .dat reader's message.
+    {"TextFile", "notes.txt", File("notes.txt", Text("hello world, this is text\n")), false,
+     "\"notes.txt\" is not a volume file of a known format (NIfTI, DICOM, NRRD, MetaImage, TIFF "
+     "or .dat)"},
+    {"TextNamedDat", "text.dat", File("text.dat", Text("hello world, this is text\n")), false,
+     "\"text.dat\" has an impossible extent 25960 along x (each extent must be 1 to 512)"},
+    {"Minc1", "minc1_1_scale.mnc", Shipped("minc1_1_scale.mnc"), false,
+     "\"minc1_1_scale.mnc\" is a MINC-1 file (NetCDF), a format that cannot be read (NIfTI, "
+     "DICOM, NRRD, MetaImage, TIFF and .dat can)"},
+    {"Minc2", "minc2_1_scale.mnc", Shipped("minc2_1_scale.mnc"), false,
+     "\"minc2_1_scale.mnc\" is an HDF5 file (as MINC-2 writes), a format that cannot be read "
+     "(NIfTI, DICOM, NRRD, MetaImage, TIFF and .dat can)"},
+    {"ParHeader", "phantom_EPI_asc_CLEAR_2_1.PAR", Shipped("phantom_EPI_asc_CLEAR_2_1.PAR"), false,
+     "\"phantom_EPI_asc_CLEAR_2_1.PAR\" is a Philips PAR/REC file, a format that cannot be read "
+     "(NIfTI, DICOM, NRRD, MetaImage, TIFF and .dat can)"},
+    {"RecData", "phantom_EPI_asc_CLEAR_2_1.REC", Shipped("phantom_EPI_asc_CLEAR_2_1.REC"), false,
+     "\"phantom_EPI_asc_CLEAR_2_1.REC\" is a Philips PAR/REC file, a format that cannot be read "
+     "(NIfTI, DICOM, NRRD, MetaImage, TIFF and .dat can)"},
     {"NiftiNoHeader", "short.nii", File("short.nii", Bytes(100, 0)), false,
      "\"short.nii\" is not a NIfTI file"},
     {"NiftiNoVoxels", "empty.nii", File("empty.nii", NiftiHeader(4, 16)), false,

@@ -272,3 +272,18 @@ mha = open(path("compressed.mha"), "rb").read()
 bytes_ = bytearray(mha)
 bytes_[len(bytes_) - 2] ^= 0x01  # in zlib's adler32
 open(os.path.join(damaged, "adler.mha"), "wb").write(bytes(bytes_))
+
+# Volumes whose views would be far larger than their voxels: a line and rods in NRRD
+# (written as unu writes raw NRRD) and a stack of 20 000 pages of 2 x 2 pixels.
+thin = path("thin")
+os.makedirs(thin, exist_ok=True)
+for name, sizes in [("line.nrrd", (32767, 1, 1)), ("column.nrrd", (1, 1, 32767)),
+                    ("rod.nrrd", (2, 2, 20000))]:
+    count = sizes[0] * sizes[1] * sizes[2]
+    with open(os.path.join(thin, name), "wb") as out:
+        out.write((f"NRRD0004\ntype: short\ndimension: 3\nsizes: {sizes[0]} {sizes[1]} "
+                   f"{sizes[2]}\nendian: little\nencoding: raw\n\n").encode() +
+                  numpy.arange(count, dtype="<i2").tobytes())
+tifffile.imwrite(os.path.join(thin, "pages.tif"),
+                 (numpy.arange(20000 * 4) % 200).astype(numpy.uint8).reshape(20000, 2, 2),
+                 photometric="minisblack")
