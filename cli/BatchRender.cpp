@@ -3,7 +3,7 @@
 #include "OrvaneVersion.h"
 #include "cli/BackgroundJobs.h"
 #include "cli/FrameImage.h"
-#include "cli/FrameRender.h"
+#include "renderer/FrameRender.h"
 #include "cli/FrameViews.h"
 #include "cli/ImageFormat.h"
 #include "cli/JsonText.h"

@@ -6,18 +6,11 @@
 
 #include "cli/RenderOptions.h"
 #include "cli/ViewsFile.h"
+#include "renderer/FrameRender.h"
 
 #include <optional>
 #include <string>
 #include <vector>
-
-struct FrameView {
-    std::optional<ViewPreset> preset;
-    // In order, after the preset (or the default view).
-    std::vector<DragStep> drags;
-    // yaw,pitch in degrees, from the default view; when set, there are no drags.
-    std::optional<ViewPair> angles;
-};
 
 // The frames `options` ask for; `lines` are the views file's (empty without one).
 // One frame without --turntable or --views. Turntable frame k adds one drag step of

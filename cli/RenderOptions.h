@@ -2,6 +2,7 @@
 
 #include "renderer/CubeSource.h"
 #include "renderer/Contrast.h"
+#include "renderer/FrameRender.h"
 #include "renderer/RendererSettings.h"
 #include "renderer/ViewPreset.h"
 
@@ -9,12 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// What orvane-render was asked to do.
-struct DragStep {
-    float dx = 0.0f;
-    float dy = 0.0f;
-};
 
 // A full turn in evenly spaced frames, about the screen's vertical axis (as a right
 // drag turns) or its horizontal one (a downward drag).
@@ -24,6 +19,7 @@ struct Turntable {
     Axis axis = Axis::Y;
 };
 
+// What orvane-render was asked to do.
 struct RenderOptions {
     std::string volume;
     // The image, or the pattern its frames are numbered from; "-" for standard output.

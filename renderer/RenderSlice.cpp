@@ -153,8 +153,8 @@ void CSpectrumRenderer::FormSlice() {
     // usually chooses again (an exposure of 0 is chosen at every image), and only when
     // the choice differs is the image converted a second time. The largest value does
     // not depend on the order of the search, so each worker keeps its own.
-    const bool choosing = g_exposureShift == 0;
-    const std::int32_t exposureShift = choosing ? m_lastChosenExposure : g_exposureShift;
+    const bool choosing = *m_exposureShift == 0;
+    const std::int32_t exposureShift = choosing ? m_lastChosenExposure : *m_exposureShift;
     std::vector<Brightest> brightest(choosing ? static_cast<std::size_t>(m_pool.ThreadCount()) : 0);
     const auto width = static_cast<std::size_t>(m_imageWidth);
     std::uint8_t* image = m_image.get();
@@ -171,9 +171,9 @@ void CSpectrumRenderer::FormSlice() {
     if (!choosing) {
         return;
     }
-    g_exposureShift = ChooseExposureShift(Overall(brightest));
-    m_lastChosenExposure = g_exposureShift;
-    if (g_exposureShift != exposureShift && !m_contrast.windowed) {
+    *m_exposureShift = ChooseExposureShift(Overall(brightest));
+    m_lastChosenExposure = *m_exposureShift;
+    if (*m_exposureShift != exposureShift && !m_contrast.windowed) {
         FormImage();
     }
 }
@@ -185,7 +185,7 @@ void CSpectrumRenderer::FormAdjustedImage() {
     const auto width = static_cast<std::size_t>(m_imageWidth);
     m_percentileScratch.resize(width * static_cast<std::size_t>(m_imageHeight));
     float* reals = m_percentileScratch.data();
-    const bool choosing = g_exposureShift == 0;
+    const bool choosing = *m_exposureShift == 0;
     std::vector<Brightest> brightest(choosing ? static_cast<std::size_t>(m_pool.ThreadCount()) : 0);
     TransformView([&](int worker, std::size_t i, std::size_t j, float real) {
         reals[j * width + i] = real;
@@ -195,8 +195,8 @@ void CSpectrumRenderer::FormAdjustedImage() {
         }
     });
     if (choosing) {
-        g_exposureShift = ChooseExposureShift(Overall(brightest));
-        m_lastChosenExposure = g_exposureShift;
+        *m_exposureShift = ChooseExposureShift(Overall(brightest));
+        m_lastChosenExposure = *m_exposureShift;
     }
     m_contrast.window = PercentileWindow(m_percentileScratch);
     m_contrast.windowed = true;
@@ -215,7 +215,7 @@ void CSpectrumRenderer::FormImage() {
     // and no two workers write into one line of the image.
     const auto band =
         static_cast<std::size_t>(LargestDivisorUpTo(m_imageHeight, static_cast<int>(kImageBand)));
-    WithGreyMapping(m_contrast, g_exposureShift, [&](auto grey) {
+    WithGreyMapping(m_contrast, *m_exposureShift, [&](auto grey) {
         m_pool.ForEach(height / band, [&](std::size_t item, int) {
             const std::size_t j0 = item * band;
             for (std::size_t i = 0; i < width; ++i) {

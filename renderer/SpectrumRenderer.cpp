@@ -73,7 +73,7 @@ void CSpectrumRenderer::Turn(float dx, float dy) {
 }
 
 void CSpectrumRenderer::ChooseExposureAgain() noexcept {
-    g_exposureShift = 0;
+    *m_exposureShift = 0;
 }
 
 bool CSpectrumRenderer::HasVolume() const noexcept {

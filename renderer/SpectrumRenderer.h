@@ -24,6 +24,9 @@
 #include <vector>
 
 
+// The exposure exponent of the volume on screen; 0 means not chosen yet.
+extern std::int32_t g_exposureShift;
+
 // How a CubeSource volume will be loaded, decided from its shape and the memory alone.
 struct CubePlan {
     // Voxels after binning by `binning`, the cube's edge and the image's pixel size.
@@ -127,8 +130,16 @@ public:
     // One step of the right-button drag: turns the frame `dx` degrees about y, then `dy`
     // about x, and forms the new image. Does no more than turn on an empty renderer.
     void Turn(float dx, float dy);
-    // Makes the next RenderSlice choose g_exposureShift from its own image.
+    // Makes the next RenderSlice choose the exposure exponent from its own image.
     void ChooseExposureAgain() noexcept;
+    // The exposure exponent of this renderer's images, 0 while none is chosen. By
+    // default it is the program's g_exposureShift, which every renderer of the program
+    // shares; after KeepOwnExposure it is the renderer's own, so that renderers used on
+    // different threads neither share nor race on it.
+    std::int32_t ExposureShift() const noexcept { return *m_exposureShift; }
+    void KeepOwnExposure() noexcept { m_exposureShift = &m_ownExposureShift; }
+    // Puts back an exponent chosen earlier; 0 makes the next RenderSlice choose again.
+    void SetExposureShift(std::int32_t shift) noexcept { *m_exposureShift = shift; }
     // The plain definitions (PlainReference.cpp): swaps the halves of m_spectrum along
     // every axis, the centring shift by N/2.
     void ShiftVolume();
@@ -252,8 +263,8 @@ public:
     // The file the volume on screen came from; empty when none is loaded.
     const std::filesystem::path& VolumePath() const noexcept { return m_volumePath; }
 
-    // Forms m_slice and m_image for the current view frame and chooses g_exposureShift
-    // when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
+    // Forms m_slice and m_image for the current view frame and chooses the exposure
+    // exponent when it is 0. Does nothing when no complete volume is loaded. Takes m_spectrum to
     // be the spectrum of a real volume, as LoadVolume leaves it: half of the slice is
     // the mirrored conjugate of the other half.
     void RenderSlice();
@@ -377,6 +388,8 @@ private:
     bool m_wisdomRead = false;
     // The exposure the last image chose, the best guess for the next one's.
     std::int32_t m_lastChosenExposure = 0;
+    std::int32_t m_ownExposureShift = 0;
+    std::int32_t* m_exposureShift = &g_exposureShift;
     DisplayContrast m_contrast;
     double m_lastRenderMilliseconds = 0.0;
     PresetAxes m_presetAxes;
@@ -393,6 +406,3 @@ private:
 
 // The program's one renderer, shared by the view, the mouse handling and File Open.
 extern CSpectrumRenderer g_renderer;
-
-// The exposure exponent of the volume on screen; 0 means not chosen yet.
-extern std::int32_t g_exposureShift;

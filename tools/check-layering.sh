@@ -4,6 +4,7 @@
 #   app/        view/, framework/, renderer/, import/, output/, util/, Qt
 #   view/       framework/, renderer/, util/, Qt, OpenGL
 #   cli/        renderer/, import/, output/, util/
+#   python/     renderer/, import/, output/, util/, pybind11
 #   framework/  Qt only; Xlib in its one X11 file
 #   renderer/   util/; FFTW in its .cpp files; OpenGL in its drawing file only
 #   import/     renderer/'s cube interface (the source, its error and the message
@@ -18,14 +19,14 @@
 #   tools/check-layering.sh --self-test
 set -euo pipefail
 
-ours='app|view|cli|framework|renderer|import|output|util'
+ours='app|view|cli|python|framework|renderer|import|output|util'
 
 # Our folders that `folder` may include, besides itself.
 may_use() {
     case "$1" in
     app) echo "view framework renderer import output util" ;;
     view) echo "framework renderer util" ;;
-    cli) echo "renderer import output util" ;;
+    cli | python) echo "renderer import output util" ;;
     import) echo "util" ;;
     renderer) echo "util" ;;
     output) echo "util" ;;
@@ -72,6 +73,12 @@ judge() {
         *) echo "$file:$line: Xlib belongs in the framework's X11 file (<$target>)" ;;
         esac
         ;;
+    pybind11/*)
+        case "$folder" in
+        python) ;;
+        *) echo "$file:$line: pybind11 belongs in the Python bindings (<$target>)" ;;
+        esac
+        ;;
     fftw3.h)
         case "$file" in
         renderer/*.cpp) ;;
@@ -108,26 +115,31 @@ self_test() {
     local tree
     tree=$(mktemp -d)
     trap 'rm -rf "$tree"' RETURN
-    mkdir -p "$tree/renderer" "$tree/util" "$tree/app" "$tree/import" "$tree/framework" "$tree/output"
+    mkdir -p "$tree/renderer" "$tree/util" "$tree/app" "$tree/import" "$tree/framework" "$tree/output" "$tree/python"
     printf '#include "util/Vec3.h"\n#include "view/OrvaneView.h"\n#include <QWidget>\n' \
         >"$tree/renderer/Wrong.cpp"
     printf '#include "renderer/CubeSource.h"\n#include "renderer/SpectrumRenderer.h"\n' \
         >"$tree/import/Reader.cpp"
-    printf '#include <GL/gl.h>\n#include <fftw3.h>\n' >"$tree/framework/Bars.cpp"
+    printf '#include <GL/gl.h>\n#include <fftw3.h>\n#include <pybind11/pybind11.h>\n' \
+        >"$tree/framework/Bars.cpp"
     printf '#include "OrvaneVersion.h"\n#include "view/OrvaneView.h"\n#include <QWidget>\n' \
         >"$tree/app/Right.cpp"
     printf '#include "util/Vec3.h"\n#include <cmath>\n' >"$tree/util/Right.h"
     printf '#include "util/UniqueFd.h"\n#include "import/VoxelType.h"\n' >"$tree/output/Mixed.cpp"
+    printf '#include "import/OpenVolumeSource.h"\n#include "cli/RenderOptions.h"\n' \
+        >"$tree/python/Module.cpp"
     local report status=0
     report=$(check "$tree" 2>&1) || status=$?
     local expected
     expected=$(printf '%s\n' \
         'framework/Bars.cpp:1: OpenGL belongs in the view and the drawing files (<GL/gl.h>)' \
         'framework/Bars.cpp:2: FFTW stays inside the renderer'"'"'s .cpp files (<fftw3.h>)' \
+        'framework/Bars.cpp:3: pybind11 belongs in the Python bindings (<pybind11/pybind11.h>)' \
         'renderer/Wrong.cpp:2: renderer/ may not use view/ ("view/OrvaneView.h")' \
         'renderer/Wrong.cpp:3: renderer/ may not use Qt (<QWidget>)' \
         'import/Reader.cpp:2: import/ may not use renderer/ ("renderer/SpectrumRenderer.h")' \
-        'output/Mixed.cpp:2: output/ may not use import/ ("import/VoxelType.h")')
+        'output/Mixed.cpp:2: output/ may not use import/ ("import/VoxelType.h")' \
+        'python/Module.cpp:2: python/ may not use cli/ ("cli/RenderOptions.h")')
     if [ "$status" -ne 1 ] || [ "$(sort <<<"$report")" != "$(sort <<<"$expected")" ]; then
         echo "check-layering self-test: expected status 1 and" >&2
         echo "$expected" >&2

@@ -13,7 +13,7 @@ if [ "${1:-}" = "-j" ]; then
 fi
 
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
-ours='(app|bench|cli|framework|import|output|renderer|tests|tools|util|view)'
+ours='(app|bench|cli|framework|import|output|python|renderer|tests|tools|util|view)'
 
 [ -f build/dev/compile_commands.json ] || cmake --preset dev >/dev/null
 # The fuzz target is only in the fuzz preset's database; configuring it is enough.

@@ -3,7 +3,7 @@
 // the text chunks that name the view; standard output against the file; the JSON
 // lines; the contrast options against the renderer's own controls.
 
-#include "cli/FrameRender.h"
+#include "renderer/FrameRender.h"
 #include "renderer/SpectrumRenderer.h"
 #include "tests/cli/BatchFiles.h"
 #include "tests/support/ChildProcess.h"

@@ -1,4 +1,4 @@
-#include "cli/FrameRender.h"
+#include "renderer/FrameRender.h"
 
 #include "renderer/SpectrumRenderer.h"
 
