@@ -7,7 +7,8 @@
 //
 // An ImageJ hyperstack stores its channels, slices and time points (frames) as pages
 // in that order, channels fastest: page (t · slices + z) · channels + c. One channel
-// of one time point is read, the first unless chosen, and the note says which.
+// of one time point is read, the first unless chosen, and the note says which. A
+// hyperstack of one slice is read as a plain stack, its pages the slices.
 
 #include "import/TiffStackSource.h"
 
@@ -167,7 +168,10 @@ StackLayout ReadLayout(const std::filesystem::path& path, TIFF* tiff, std::int64
         const std::optional<double> slices = ImageJValue(text, "slices");
         const std::int64_t z =
             slices ? count("slices") : std::max<std::int64_t>(1, pages / (channels * frames));
-        if (channels * z * frames == pages) {
+        // Without slices there is no volume in one channel of one time point: the pages
+        // are the slices then, as in a plain stack (tifffile names the pages of a 3-D
+        // array channels unless told its axes).
+        if (channels * z * frames == pages && z > 1) {
             layout.channels = channels;
             layout.slices = z;
             layout.frames = frames;

@@ -61,6 +61,7 @@ const ChoiceCase kCases[] = {
     {"ChannelsFirst", "channels.tif", {}, 0, 0, "the first of 3 channels"},
     {"ChannelsLast", "channels.tif", {3, 0}, 2, 0, "channel 3 of 3"},
     {"ChannelsFrame1", "channels.tif", {0, 1}, 0, 0, "the first of 3 channels"},
+    {"UnnamedAxesAsSlices", "unnamed-axes.tif", {}, 0, 0, ""},
     {"NiftiFirst", "volumes.nii.gz", {}, 0, 0, "the first of 3 volumes"},
     {"NiftiFrame2", "volumes.nii.gz", {0, 2}, 0, 1, "volume 2 of 3"},
     {"NiftiFrame3", "volumes.nii.gz", {1, 3}, 0, 2, "volume 3 of 3"},
@@ -128,7 +129,9 @@ TEST_P(SeveralVolumesTest, ReadsTheChosenOneAndSaysWhichEverywhere) {
     info.insert(info.end(), choice.begin(), choice.end());
     const ChildResult described = RunProgram(info);
     ASSERT_TRUE(described.exited && described.exitCode == 0) << described.err;
-    EXPECT_NE(described.out.find("\nnote: " + std::string(c.note) + "\n"), std::string::npos)
+    const std::string noteLine =
+        std::string(c.note).empty() ? "\nnote: " : "\nnote: " + std::string(c.note) + "\n";
+    EXPECT_EQ(described.out.find(noteLine) != std::string::npos, !std::string(c.note).empty())
         << described.out;
 
     std::vector<std::string> render{

@@ -201,6 +201,9 @@ tifffile.imwrite(os.path.join(several, "hyperstack.tif"), hyper, imagej=True,
 channels = numpy.stack([pages + 100 * c for c in range(3)], axis=1).astype(numpy.uint16)
 tifffile.imwrite(os.path.join(several, "channels.tif"), channels, imagej=True,
                  metadata={"axes": "ZCYX"})
+# 12 pages that tifffile calls channels, a stack without its axes: read as slices.
+tifffile.imwrite(os.path.join(several, "unnamed-axes.tif"), pages.astype(numpy.uint16),
+                 imagej=True)
 # 4-D NIfTI of 3 volumes, gzipped.
 nibabel.save(nibabel.Nifti1Image(numpy.stack([variant(0, t) for t in range(3)], axis=3)
                                  .astype(numpy.int16), None),
