@@ -1,5 +1,6 @@
 #include "cli/VolumeInfo.h"
 
+#include "renderer/HounsfieldCheck.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
 
@@ -42,8 +43,18 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     } else {
         out << "orientation: none\n";
     }
-    out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
-        << Number(shape.rescaleIntercept) << "\n";
+    if (shape.rescaleRange) {
+        // Each part as a range only where it varies.
+        const auto part = [](const std::array<double, 2>& range) {
+            return range[0] == range[1] ? Number(range[0])
+                                        : Number(range[0]) + " to " + Number(range[1]);
+        };
+        out << "rescale: value × " << part(shape.rescaleRange->slope) << " + "
+            << part(shape.rescaleRange->intercept) << " (differs between images)\n";
+    } else {
+        out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
+            << Number(shape.rescaleIntercept) << "\n";
+    }
     if (shape.valueRange) {
         out << "value range: " << Number((*shape.valueRange)[0]) << " to "
             << Number((*shape.valueRange)[1]) << "\n";
@@ -62,7 +73,7 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     out << "cube edge: " << plan.edge << "\n";
     out << "image size: " << image << " × " << image << "\n";
     out << "pixel size: " << Number(plan.pixelSize) << "\n";
-    out << "mode: " << (renderer.CurrentRenderMode() == RenderMode::Quality ? "quality" : "fast")
+    out << "mode: " << (renderer.ModeFor(shape) == RenderMode::Quality ? "quality" : "fast")
         << (renderer.WideField() ? ", wide field" : "") << "\n";
     const std::int64_t mib = (VolumeMemoryBytes(plan.edge) + (1 << 20) - 1) >> 20;
     out << "memory: " << FormatCount(mib) << " MiB (" << FormatCount(available) << " MiB available";
@@ -75,4 +86,23 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     }
     out << ")\n";
     return out.str();
+}
+
+std::string DescribeCtDecision(CubeSource& source, const CSpectrumRenderer& renderer) {
+    CSpectrumRenderer::CtDecision decision;
+    std::string line = "CT numbers: ";
+    try {
+        decision = renderer.DecideCtConversion(source);
+    } catch (const VolumeLoadError& error) {
+        // Describing refuses nothing; the render says what is wrong with the voxels.
+        return line + "cannot be decided: " + error.what() + "\n";
+    }
+    if (!decision.convert) {
+        line += "not converted";
+    } else if (decision.recognised) {
+        line += std::string("recognised (") + HounsfieldCheck::kRule + "), converted";
+    } else {
+        line += "converted";
+    }
+    return line + "\n";
 }

@@ -56,7 +56,9 @@ int Run(int argc, char** argv) {
         // such a render loads and writes; its threads started, so that the plan sees the
         // memory and address space left that the render's load sees.
         g_renderer.ApplySettings(RendererSettingsOf(options));
-        return PrintToStdout(DescribeVolume(*source, g_renderer));
+        g_renderer.SetSourceOpener(OpenVolumeSource);
+        const std::string description = DescribeVolume(*source, g_renderer);
+        return PrintToStdout(description + DescribeCtDecision(*source, g_renderer));
     }
     try {
         RenderBatch(options, std::cout);

@@ -110,9 +110,12 @@ TEST_P(SeveralVolumesTest, ReadsTheChosenOneAndSaysWhichEverywhere) {
     EXPECT_EQ(source->Shape().extent, (std::array<std::int64_t, 3>{32, 20, 12}));
     EXPECT_EQ(ReadAllVoxels(*source), Expected(c.channel, c.frame));
 
+    // The fast mode and no CT conversion, here and for orvane-render below.
     CSpectrumRenderer renderer;
     renderer.SetThreadCount(2);
     renderer.SetSourceOpener(OpenVolumeSource);
+    renderer.SetRenderMode(RenderMode::Fast);
+    renderer.SetCtConversion(false);
     renderer.OpenVolume(*OpenVolumeSource(file, c.choice));
     ASSERT_TRUE(renderer.HasVolume());
     EXPECT_EQ(renderer.Geometry().note, c.note);
@@ -134,9 +137,16 @@ TEST_P(SeveralVolumesTest, ReadsTheChosenOneAndSaysWhichEverywhere) {
     EXPECT_EQ(described.out.find(noteLine) != std::string::npos, !std::string(c.note).empty())
         << described.out;
 
-    std::vector<std::string> render{
-        ORVANE_RENDER_PATH,         file.string(), "-o", (dir / "out.png").string(), "--raw",
-        (dir / "out.f32").string(), "--threads",   "2"};
+    std::vector<std::string> render{ORVANE_RENDER_PATH,
+                                    file.string(),
+                                    "-o",
+                                    (dir / "out.png").string(),
+                                    "--raw",
+                                    (dir / "out.f32").string(),
+                                    "--threads",
+                                    "2",
+                                    "--fast",
+                                    "--no-ct"};
     render.insert(render.end(), choice.begin(), choice.end());
     const ChildResult rendered = RunProgram(render);
     ASSERT_TRUE(rendered.exited && rendered.exitCode == 0) << rendered.err;
