@@ -146,6 +146,10 @@ bool COrvaneApp::InitInstance() {
     }
     ApplyViewSettings(*this);
     MainFrame()->showMaximized();
+    if (!SettingsProblem().isEmpty()) {
+        Print(stderr, SettingsProblem());
+        Frame()->SetMessageText(SettingsProblem());
+    }
     return true;
 }
 

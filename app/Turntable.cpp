@@ -50,8 +50,8 @@ int WriteTurntable(CSpectrumRenderer& renderer, const TurntableRequest& request,
             }
             renderer.RenderSlice();
             ExportGreyPng(folder.filePath(TurntableFrameName(k, request.frames)),
-                          GreyRowsTopFirst(renderer), renderer.m_imageWidth,
-                          renderer.m_imageHeight);
+                          GreyRowsTopFirst(renderer), renderer.m_imageWidth, renderer.m_imageHeight,
+                          request.volume);
             ++written;
             if (progress && !progress(written)) {
                 break;

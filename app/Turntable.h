@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 
 class CSpectrumRenderer;
@@ -16,6 +17,8 @@ struct TurntableRequest {
     // About the horizontal screen axis (as a vertical drag turns) instead of the
     // vertical one (as a horizontal drag turns).
     bool horizontalAxis = false;
+    // The open volume, which no frame may replace (see ExportFiles.h).
+    std::filesystem::path volume{};
 };
 
 // The name of frame `index` of `frames`: "turntable-" and the index with at least

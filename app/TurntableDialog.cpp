@@ -1,7 +1,11 @@
 #include "app/TurntableDialog.h"
 
+#include "framework/MessageBox.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -67,4 +71,23 @@ CTurntableDialog::Axis CTurntableDialog::TurnAxis() const {
 
 QString CTurntableDialog::Folder() const {
     return m_folder->text();
+}
+
+void CTurntableDialog::accept() {
+    const QString folder = Folder();
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QFileInfo info(folder);
+    if (folder.trimmed().isEmpty()) {
+        MessageBox(this, tr("Type the folder the frames go into."));
+        return;
+    }
+    if (info.exists() && !info.isDir()) {
+        MessageBox(this, tr("\"%1\" is not a folder: choose a folder for the frames.").arg(shown));
+        return;
+    }
+    if (!info.exists() && !QDir().mkpath(folder)) {
+        MessageBox(this, tr("The folder \"%1\" cannot be created: choose another one.").arg(shown));
+        return;
+    }
+    QDialog::accept();
 }

@@ -17,11 +17,13 @@
 #include "renderer/SpectrumRenderer.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
+#include "util/DisplayText.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -204,8 +206,9 @@ CSpectrumRenderer& LoadRenderer(const RenderOptions& options, CubeSource& volume
     renderer.SetWisdomPath(DefaultWisdomPath());
     renderer.SetSourceOpener(OpenVolumeSource);
     renderer.ApplySettings(RendererSettingsOf(options));
-    progress.StartTicker("orvane-render: loading " +
-                         std::filesystem::path(options.volume).filename().string());
+    progress.StartTicker(
+        "orvane-render: loading " +
+        EscapedForDisplay(std::filesystem::path(options.volume).filename().string()));
     renderer.OpenVolume(volume);
     progress.StopTicker();
     progress.Clear();
@@ -281,20 +284,24 @@ std::vector<FrameRecord> RenderFrames(CSpectrumRenderer& renderer, const RenderO
     return records;
 }
 
-// Puts every file in place at once, then writes what goes to standard output.
-void WriteFiles(OutputSet& files, const std::vector<PlannedOutput>& outputs,
-                ProgressLine& progress) {
+// Puts every file in place at once. Standard output (an image, or the JSON lines of
+// `writeJson`) is written once the files are complete and before they replace anything,
+// so that a run whose standard output fails leaves no file behind.
+void WriteFiles(OutputSet& files, const std::vector<PlannedOutput>& outputs, ProgressLine& progress,
+                const std::function<void()>& writeJson) {
     progress.Clear();
     progress.StartTicker("orvane-render: writing " + std::to_string(outputs.size()) +
                          (outputs.size() == 1 ? " file" : " files"));
-    files.Commit();
+    files.Commit([&] {
+        for (const PlannedOutput& output : outputs) {
+            if (output.path == "-") {
+                WriteToStandardOutput(output.bytes);
+            }
+        }
+        writeJson();
+    });
     progress.StopTicker();
     progress.Clear();
-    for (const PlannedOutput& output : outputs) {
-        if (output.path == "-") {
-            WriteToStandardOutput(output.bytes);
-        }
-    }
 }
 
 void WriteJsonLines(std::ostream& json, const std::vector<PlannedOutput>& outputs,
@@ -345,8 +352,9 @@ void RenderBatch(const RenderOptions& options, std::ostream& json) {
     CSpectrumRenderer& renderer = LoadRenderer(options, *volume, progress);
     const std::vector<FrameRecord> records =
         RenderFrames(renderer, options, views, outputs, progress);
-    WriteFiles(files, outputs, progress);
-    if (options.json) {
-        WriteJsonLines(json, outputs, views, records);
-    }
+    WriteFiles(files, outputs, progress, [&] {
+        if (options.json) {
+            WriteJsonLines(json, outputs, views, records);
+        }
+    });
 }

@@ -6,6 +6,7 @@
 
 #include "cli/OptionValues.h"
 #include "cli/ImageFormat.h"
+#include "util/DisplayText.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,7 +29,7 @@ std::invalid_argument Refusal(const std::string& message) {
 }
 
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    return "\"" + EscapedForDisplay(text) + "\"";
 }
 
 DragStep ParseDrag(const std::string& text) {

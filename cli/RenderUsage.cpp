@@ -82,7 +82,8 @@ const char* const kOptions =
     "                   the image does not depend on it\n"
     "  --quiet          no progress line (it only appears on a terminal)\n"
     "  --json           one JSON line per written file on standard output: path,\n"
-    "                   frame, view, contrast, milliseconds\n"
+    "                   frame, view, contrast, milliseconds (a path byte NN that is\n"
+    "                   not UTF-8 is written \\udcNN, Python's surrogateescape)\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
 

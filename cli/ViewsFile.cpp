@@ -1,6 +1,7 @@
 #include "cli/ViewsFile.h"
 
 #include "cli/OptionValues.h"
+#include "util/DisplayText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,15 +19,6 @@ constexpr std::size_t kMaxLineLength = 1000;
 
 std::runtime_error LineError(const std::string& name, int line, const std::string& problem) {
     return std::runtime_error(name + " line " + std::to_string(line) + ": " + problem);
-}
-
-std::string Printable(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    return shown;
 }
 
 } // namespace
@@ -51,7 +43,7 @@ std::vector<ViewPair> ReadViews(std::istream& in, const std::string& name,
             if (!first || !second) {
                 throw LineError(name, lineNumber,
                                 "needs two numbers as " + pairName + ", not \"" +
-                                    Printable(std::string(text)) + "\"");
+                                    EscapedForDisplay(text) + "\"");
             }
             if (views.size() == static_cast<std::size_t>(kMaxViews)) {
                 throw LineError(name, lineNumber,
@@ -89,7 +81,7 @@ std::vector<ViewPair> ReadViewsFile(const std::string& path, const std::string& 
         return ReadViews(std::cin, "standard input", pairName);
     }
     std::string name(1, '"');
-    name.append(std::filesystem::path(path).filename().string()).push_back('"');
+    name.append(EscapedForDisplay(std::filesystem::path(path).filename().string())).push_back('"');
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw std::runtime_error(name + " is a folder, not a views file");

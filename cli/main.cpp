@@ -9,6 +9,9 @@
 #include "import/OpenVolumeSource.h"
 #include "renderer/SpectrumRenderer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -35,7 +38,18 @@ int PrintToStdout(const std::string& text) {
     return 0;
 }
 
+// Whether the program was started with standard input closed. Descriptor 0 then gets
+// /dev/null, so that no file opened later takes its place and is read as the input.
+bool CloseOffStandardInput() {
+    if (::fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF) {
+        return false;
+    }
+    ::open("/dev/null", O_RDONLY); // the lowest free descriptor: 0
+    return true;
+}
+
 int Run(int argc, char** argv) {
+    const bool standardInputClosed = CloseOffStandardInput();
     RenderOptions options;
     try {
         options = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -59,6 +73,11 @@ int Run(int argc, char** argv) {
         g_renderer.SetSourceOpener(OpenVolumeSource);
         const std::string description = DescribeVolume(*source, g_renderer);
         return PrintToStdout(description + DescribeCtDecision(*source, g_renderer));
+    }
+    if (standardInputClosed && options.viewsFile == "-") {
+        std::cerr << "orvane-render: --views - reads the views from standard input, which is "
+                     "closed\n";
+        return 1;
     }
     try {
         RenderBatch(options, std::cout);

@@ -1,6 +1,7 @@
 #include "framework/AppBase.h"
 
 #include "framework/FileNames.h"
+#include "framework/SettingsFile.h"
 
 #include "framework/DocumentBase.h"
 #include "framework/FrameBase.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 CAppBase::CAppBase(const ResourceTables& resources)
     : m_resources(resources), m_arguments(QCoreApplication::arguments()) {
@@ -35,6 +37,21 @@ int CAppBase::Run() {
 void CAppBase::SetRegistryKey(const QString& company) {
     QCoreApplication::setOrganizationName(company);
     QCoreApplication::setApplicationName(m_resources.String(AFX_IDS_APP_TITLE));
+    for (const QString& file : UserSettingsFiles()) {
+        const QString problem = SettingsFileProblem(file);
+        if (problem.isEmpty()) {
+            continue;
+        }
+        // Qt reads nothing from an empty folder of our own and writes only there.
+        m_privateSettings = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_privateSettings->path());
+        m_settingsProblem =
+            QStringLiteral("The settings file \"%1\" %2; the settings are not "
+                           "read, and changes are kept only until the program ends.")
+                .arg(QDir::toNativeSeparators(file), problem);
+        return;
+    }
 }
 
 void CAppBase::LoadStdProfileSettings(int maxRecentFiles) {

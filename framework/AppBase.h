@@ -14,6 +14,7 @@
 #include <memory>
 
 class CDocumentBase;
+class QTemporaryDir;
 class CFrameBase;
 
 // The base of an application: its settings and recent-file list, its one document
@@ -47,6 +48,10 @@ public:
     void AddToRecentFileList(const QString& path);
     void RemoveFromRecentFileList(const QString& path);
 
+    // Why the user's settings file is not used this session (see SettingsFile.h), or
+    // an empty string.
+    const QString& SettingsProblem() const { return m_settingsProblem; }
+
     // What the command line asked for.
     const CCommandLineInfo& CommandLine() const { return m_commandLine; }
     // The arguments ParseCommandLine reads, the program's name first; by default
@@ -55,7 +60,8 @@ public:
 
 protected:
     // Settings go to the user's configuration under `company` and the name from
-    // string AFX_IDS_APP_TITLE.
+    // string AFX_IDS_APP_TITLE; when that file cannot be read safely, to a private
+    // folder for the session (SettingsProblem says why).
     void SetRegistryKey(const QString& company);
     // Reads the recent-file list, of at most `maxRecentFiles` entries.
     void LoadStdProfileSettings(int maxRecentFiles);
@@ -81,6 +87,8 @@ private:
     CRecentFileList m_recentFiles{0};
     bool m_settingsLoaded = false;
     QStringList m_savedRecentFiles;
+    std::unique_ptr<QTemporaryDir> m_privateSettings;
+    QString m_settingsProblem;
     std::unique_ptr<CSingleDocTemplate> m_docTemplate;
     std::unique_ptr<CDocumentBase> m_document;
     QPointer<CFrameBase> m_pMainWnd;

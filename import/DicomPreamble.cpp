@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+const char* const kNoDicomPreamble = "is not a DICOM file with a preamble (\"DICM\" at byte 128)";
+
 namespace {
 
-const char* const kNoPreamble = "is not a DICOM file with a preamble (\"DICM\" at byte 128)";
+const char* const kNoPreamble = kNoDicomPreamble;
 
 // The meta group and the elements before the pixels are small; 256 KiB hold them.
 constexpr std::size_t kMostMetaBytes = std::size_t{1} << 18;

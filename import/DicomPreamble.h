@@ -13,6 +13,10 @@
 // fails this check is handed to it.
 std::string DicomStructureProblem(const std::filesystem::path& file);
 
+// DicomStructureProblem's words for a file that is no DICOM file at all (no "DICM" at
+// byte 128), as opposed to a DICOM file that is damaged.
+extern const char* const kNoDicomPreamble;
+
 inline bool HasWellFormedDicomPreamble(const std::filesystem::path& file) {
     return DicomStructureProblem(file).empty();
 }

@@ -357,6 +357,14 @@ SeriesFrame ReadSeriesFrame(const ScannedFile& first, std::vector<double> orient
     frame.row = {cosines[0], cosines[1], cosines[2]};
     frame.column = {cosines[3], cosines[4], cosines[5]};
     frame.normal = Cross(frame.row, frame.column);
+    // Before any position is projected on the normal: rows and columns that are
+    // parallel would put every image at depth 0.
+    const double rowLength = std::hypot(frame.row[0], frame.row[1], frame.row[2]);
+    const double columnLength = std::hypot(frame.column[0], frame.column[1], frame.column[2]);
+    const double normalLength = std::hypot(frame.normal[0], frame.normal[1], frame.normal[2]);
+    if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
+        Refuse(first.File(), "has an impossible image orientation");
+    }
     frame.rows = first.Text(kRows);
     frame.columns = first.Text(kColumns);
     return frame;
@@ -491,8 +499,11 @@ std::vector<DicomSlice> ReadSlices(const gdcm::Scanner& scanner,
 
 // The regular grid of the sorted `slices`; refuses the series at `path` when a slice is
 // missing or the positions are further off a grid than rounding and jitter explain.
+// A gap where a slice is missing is blamed on a damaged file of the folder if there is
+// one: the slice is most likely there, but cannot be read.
 SeriesSpacingResult CheckedSliceGrid(const std::filesystem::path& path,
-                                     const std::vector<DicomSlice>& slices) {
+                                     const std::vector<DicomSlice>& slices,
+                                     const SeriesFiles& listed) {
     std::vector<double> depths;
     depths.reserve(slices.size());
     for (const DicomSlice& slice : slices) {
@@ -511,6 +522,12 @@ SeriesSpacingResult CheckedSliceGrid(const std::filesystem::path& path,
     case SpacingFault::SamePosition:
         Refuse(path, "has two images at the same position: " + before + " and " + after);
     case SpacingFault::MissingSlice:
+        if (!listed.refusal.empty()) {
+            Refuse(path, "has a damaged slice: " +
+                             QuotedFileName(std::filesystem::path(listed.refusedFile)) + " " +
+                             listed.refusal + " (the series has a gap between " + before +
+                             " and " + after + ")");
+        }
         Refuse(path, "is missing a slice of its series between " + before + " and " + after + " (" +
                          Millimetres(result.gap) + " apart where the others are " +
                          Millimetres(result.spacing) + ")");
@@ -575,9 +592,6 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
     const double rowLength = std::hypot(frame.row[0], frame.row[1], frame.row[2]);
     const double columnLength = std::hypot(frame.column[0], frame.column[1], frame.column[2]);
     const double normalLength = std::hypot(frame.normal[0], frame.normal[1], frame.normal[2]);
-    if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
-        Refuse(first.File(), "has an impossible image orientation");
-    }
     std::array<std::array<double, 3>, 3> axes{};
     for (std::size_t i = 0; i < 3; ++i) {
         axes[i] = {frame.row[i] / rowLength, frame.column[i] / columnLength,
@@ -640,7 +654,7 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
         frame = ReadSeriesFrame(first, first.Values(kOrientation));
         slices = ReadSlices(scanner, series.members, frame);
     }
-    const SeriesSpacingResult grid = CheckedSliceGrid(path, slices);
+    const SeriesSpacingResult grid = CheckedSliceGrid(path, slices, listed);
     std::vector<DicomSlicePlace> places = GridPlaces(slices, grid);
     VolumeShape shape = SeriesShape(first, frame, slices, pixelSpacing,
                                     slices.size() == 1 ? singleDepth : grid.spacing);

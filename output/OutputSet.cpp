@@ -107,14 +107,27 @@ OutputSet::OutputSet() = default;
 OutputSet::~OutputSet() = default;
 
 void OutputSet::AddInput(const std::filesystem::path& input) {
-    Input added{input, IdentifyInput(input)};
-    for (const auto& output : m_outputs) {
-        if (output->target.identity.SameFileAs(added.identity)) {
-            throw OutputError("the output " + Quoted(output->target.given) + " is the input " +
-                              Quoted(input));
+    std::vector<std::filesystem::path> files{input};
+    std::error_code error;
+    if (std::filesystem::is_directory(input, error)) {
+        // A series: every file of the folder may be one of its slices.
+        for (std::filesystem::directory_iterator entry(input, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (entry->is_regular_file(error)) {
+                files.push_back(entry->path());
+            }
         }
     }
-    m_inputs.push_back(std::move(added));
+    for (const std::filesystem::path& file : files) {
+        Input added{file, IdentifyInput(file)};
+        for (const auto& output : m_outputs) {
+            if (output->target.identity.SameFileAs(added.identity)) {
+                throw OutputError("the output " + Quoted(output->target.given) + " is the input " +
+                                  Quoted(file));
+            }
+        }
+        m_inputs.push_back(std::move(added));
+    }
 }
 
 void OutputSet::Add(const std::filesystem::path& target, std::vector<std::uint8_t> bytes) {
@@ -143,7 +156,7 @@ void OutputSet::Add(const std::filesystem::path& target, Writer writer) {
     m_outputs.push_back(std::move(output));
 }
 
-void OutputSet::Commit() {
+void OutputSet::Commit(const std::function<void()>& beforeReplacing) {
     if (m_committed) {
         throw std::logic_error("an output set committed twice");
     }
@@ -158,6 +171,9 @@ void OutputSet::Commit() {
             if (output->target.inPlace) {
                 WriteInPlace(output->writer, output->target);
             }
+        }
+        if (beforeReplacing) {
+            beforeReplacing();
         }
         const RenameGuard guard;
         for (const auto& output : m_outputs) {

@@ -14,7 +14,8 @@
 // but are not regular files (a device such as /dev/null, a pipe) are written in place,
 // after the temporaries are complete and before the renames. The outputs are checked
 // against each other and against the inputs (the same device and inode, or the same
-// resolved path) before anything is written, and a collision is refused. SIGINT,
+// resolved path; every file of an input folder) before anything is written, and a
+// collision is refused. SIGINT,
 // SIGTERM, SIGHUP and SIGPIPE remove the temporaries before the program ends, and
 // wait while the renames run. A regular target needs a folder we may write in.
 
@@ -39,7 +40,8 @@ public:
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
 
-    // A file the program reads, which no output may be.
+    // A file the program reads, which no output may be; for a folder (a series), the
+    // folder and each regular file in it.
     void AddInput(const std::filesystem::path& input);
     // An output and its contents (the writer runs during Commit). Throws OutputError
     // when the target cannot be written (a folder, a missing folder) or is the same
@@ -49,7 +51,10 @@ public:
     // Writes all outputs, then puts them in place. Throws OutputError naming the file
     // that failed; then no regular target has been touched, unless a rename itself
     // failed, when the outputs before it are already in place. Once only.
-    void Commit();
+    // `beforeReplacing`, when given, runs once every output is complete and before any
+    // target is replaced (for what the program writes elsewhere, such as its standard
+    // output); when it throws, the exception passes and no target is touched.
+    void Commit(const std::function<void()>& beforeReplacing = {});
 
 private:
     struct Output;

@@ -1,6 +1,7 @@
 #include "output/OutputTarget.h"
 
 #include "output/OutputError.h"
+#include "util/DisplayText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +55,7 @@ bool FileIdentity::SameFileAs(const FileIdentity& other) const {
 
 std::string Quoted(const std::filesystem::path& path) {
     std::string quoted(1, '"');
-    quoted.append(path.string()).push_back('"');
+    quoted.append(EscapedForDisplay(path.string())).push_back('"');
     return quoted;
 }
 

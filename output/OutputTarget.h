@@ -39,5 +39,5 @@ OutputTarget ResolveOutputTarget(const std::filesystem::path& given);
 // (a file that cannot be examined is compared by its path).
 FileIdentity IdentifyInput(const std::filesystem::path& input);
 
-// "path", quoted for messages.
+// "path", quoted for messages, its control characters escaped (EscapedForDisplay).
 std::string Quoted(const std::filesystem::path& path);

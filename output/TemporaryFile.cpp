@@ -1,6 +1,7 @@
 #include "output/TemporaryFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <climits>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -18,10 +19,14 @@
 
 namespace {
 
-// The signal handler's view of our temporaries. A slot is claimed and filled before
-// the file is created and marked live once the creation succeeded, so the handler
-// never reads a half-written name and never removes a file that is not ours.
-enum SlotState : int { kFree = 0, kFilling = 1, kLive = 2 };
+// The signal handler's view of our temporaries. A slot is claimed and its name filled
+// (kFilling), then marked kCreating while the file is created, and kLive once that
+// succeeded, so the handler never reads a half-written name and never removes a file
+// that is not ours. The handler may run on any thread: one that finds a slot being
+// created waits until the creating thread, which keeps the signals blocked meanwhile,
+// has either made the file or given the slot up. A thread that would create a file
+// after a handler has begun removing them stops instead.
+enum SlotState : int { kFree = 0, kFilling = 1, kCreating = 2, kLive = 3 };
 
 struct Slot {
     std::atomic<int> state{kFree};
@@ -62,7 +67,11 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
         }
     }
     for (Slot& slot : g_slots) {
-        if (slot.state.load() == kLive) {
+        int slotState = slot.state.load();
+        while (slotState == kCreating) { // on another thread, which does not take signals
+            slotState = slot.state.load();
+        }
+        if (slotState == kLive) {
             ::unlinkat(slot.folder, slot.name, 0);
         }
     }
@@ -110,6 +119,46 @@ void ReleaseSlot(int slot) {
     }
 }
 
+// Keeps the cleanup signals from the calling thread while it lives, so that a handler
+// never waits on its own thread for a creation that it interrupted.
+class BlockedSignals {
+public:
+    BlockedSignals() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : kCleanupSignals) {
+            sigaddset(&blocked, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &m_previous);
+    }
+    ~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+private:
+    sigset_t m_previous{};
+};
+
+// Creates the file of a claimed slot, or returns -1 with errno set. The slot is
+// kCreating exactly while the file may exist without being marked ours.
+int CreateInSlot(int slot, int folder, const std::string& name, mode_t mode) {
+    Slot& claimed = g_slots[static_cast<std::size_t>(slot)];
+    const BlockedSignals blocked;
+    claimed.state.store(kCreating);
+    if ((g_renaming.load() & kDying) != 0) { // a handler is removing the temporaries
+        claimed.state.store(kFree);
+        for (;;) {
+            ::pause(); // the process ends when that handler returns
+        }
+    }
+    const int fd =
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int error = errno;
+    claimed.state.store(fd >= 0 ? kLive : kFilling);
+    errno = error;
+    return fd;
+}
+
 std::string RandomSuffix() {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -148,10 +197,8 @@ TemporaryFile::TemporaryFile(int folder, const std::string& targetName, std::opt
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = TemporaryName(targetName);
         const int slot = ClaimSlot(m_folder.get(), name);
-        const int fd = ::openat(m_folder.get(), name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+        const int fd = CreateInSlot(slot, m_folder.get(), name, createMode);
         if (fd >= 0) {
-            g_slots[static_cast<std::size_t>(slot)].state.store(kLive);
             m_fd = UniqueFd(fd);
             m_name = std::move(name);
             m_slot = slot;

@@ -6,8 +6,11 @@
 // or overwritten. Until it is renamed over its target the file is ours to remove: on
 // destruction, and on SIGINT, SIGTERM, SIGHUP or SIGPIPE, whose handler walks a fixed table of
 // folder descriptors and names (no allocation, only unlinkat) and then re-raises the
-// signal with its default action. The handlers are installed on first use, and only
-// for signals whose action is still the default (an ignored SIGHUP stays ignored).
+// signal with its default action. The handler may run on any thread: a file being
+// created on another one (which blocks those signals meanwhile) is waited for and
+// removed too, and no file is created once the handler has begun. The handlers are
+// installed on first use, and only for signals whose action is still the default (an
+// ignored SIGHUP stays ignored).
 
 #include "util/UniqueFd.h"
 

@@ -118,6 +118,18 @@ std::string JoinNotes(const std::string& first, const std::string& second) {
     return second.empty() ? first : first + "; " + second;
 }
 
+// The largest voxel magnitude whose sums stay finite in 32-bit floats: the forward
+// transform adds up to edge^3 voxels before it scales, and the backward transform of a
+// slice up to w^2 samples of the scaled spectrum (each at most the largest voxel times
+// the density factor; w the wide field's image edge, whichever field is shown later).
+// A factor of 4 leaves room for the interpolation kernels' gain and rounding.
+float LargestRenderableMagnitude(int edge, double density) noexcept {
+    const double cells = std::pow(static_cast<double>(edge), 3.0);
+    const double wide = CSpectrumRenderer::ImageEdge(edge, true);
+    const double sums = std::max(cells, wide * wide * std::max(density, 1.0));
+    return static_cast<float>(std::numeric_limits<float>::max() / (4.0 * sums));
+}
+
 } // namespace
 
 CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
@@ -253,7 +265,8 @@ void CSpectrumRenderer::LoadCube(CubeSource& source, bool ctConversion, Hounsfie
         }
         geometry.note = JoinNotes(shape.note, binningNote);
 
-        SliceFeed feed(source, binning, geometry.ctConverted, check);
+        SliceFeed feed(source, binning, geometry.ctConverted,
+                       LargestRenderableMagnitude(edge, geometry.DensityFactor()), check);
         ClearVolumeBeforeLoad();
         m_dimX = static_cast<std::int16_t>(binned[0]);
         m_dimY = static_cast<std::int16_t>(binned[1]);

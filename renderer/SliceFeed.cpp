@@ -1,6 +1,11 @@
 #include "renderer/SliceFeed.h"
 
+#include "renderer/VolumeLoadError.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -20,9 +25,11 @@ std::array<int, 3> SliceFeed::BinnedExtent(const std::array<std::int64_t, 3>& ex
     return out;
 }
 
-SliceFeed::SliceFeed(CubeSource& source, int binning, bool ctConversion, HounsfieldCheck* check)
-    : m_source(source), m_binning(binning), m_ctConversion(ctConversion), m_check(check),
-      m_sourceExtent(source.Shape().extent), m_extent(BinnedExtent(m_sourceExtent, binning)) {
+SliceFeed::SliceFeed(CubeSource& source, int binning, bool ctConversion, float largestMagnitude,
+                     HounsfieldCheck* check)
+    : m_source(source), m_binning(binning), m_ctConversion(ctConversion),
+      m_largestMagnitude(largestMagnitude), m_check(check), m_sourceExtent(source.Shape().extent),
+      m_extent(BinnedExtent(m_sourceExtent, binning)) {
     if (m_binning > 1) {
         m_sourceSlice.resize(static_cast<std::size_t>(m_sourceExtent[0] * m_sourceExtent[1]));
         m_sums.resize(static_cast<std::size_t>(m_extent[0]) *
@@ -43,7 +50,30 @@ void SliceFeed::ReadSource(std::int64_t z, float* voxels) {
     }
 }
 
+void SliceFeed::CheckMagnitudes(const float* voxels) const {
+    const auto count =
+        static_cast<std::size_t>(m_extent[0]) * static_cast<std::size_t>(m_extent[1]);
+    const float* const end = voxels + count;
+    const float* largest =
+        std::max_element(voxels, end, [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    if (largest == end || std::fabs(*largest) <= m_largestMagnitude) {
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  " has voxel values too large to render (%.3g): the sums of its projections "
+                  "would overflow 32-bit floats above %.3g",
+                  static_cast<double>(*largest), static_cast<double>(m_largestMagnitude));
+    const std::filesystem::path& path = m_source.Path();
+    throw VolumeLoadError(path, QuotedFileName(path) + text);
+}
+
 void SliceFeed::Read(int z, float* voxels) {
+    ReadBinned(z, voxels);
+    CheckMagnitudes(voxels);
+}
+
+void SliceFeed::ReadBinned(int z, float* voxels) {
     if (m_binning == 1) {
         ReadSource(z, voxels);
         return;

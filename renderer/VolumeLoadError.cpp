@@ -1,5 +1,7 @@
 #include "renderer/VolumeLoadError.h"
 
+#include "util/DisplayText.h"
+
 std::string QuotedFileName(const std::filesystem::path& path) {
     std::filesystem::path name = path.filename();
     if (name.empty()) {
@@ -10,7 +12,7 @@ std::string QuotedFileName(const std::filesystem::path& path) {
     }
     // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict) on the latter.
     std::string quoted(1, '"');
-    quoted.append(name.string()).push_back('"');
+    quoted.append(EscapedForDisplay(name.string())).push_back('"');
     return quoted;
 }
 

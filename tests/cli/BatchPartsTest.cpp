@@ -72,10 +72,10 @@ TEST(BatchPartsTest, JsonStringsEscapeAndKeepUtf8) {
         {"tab\tnew\nline\x01", "\"tab\\u0009new\\u000aline\\u0001\""},
         {"k\xC3\xB6pf \xE2\x82\xAC \xF0\x9F\x98\x80",
          "\"k\xC3\xB6pf \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-        {"bad\xFF", "\"bad\\ufffd\""},
-        {"cut\xE2\x82", "\"cut\\ufffd\\ufffd\""},
-        {"overlong\xC0\xAF", "\"overlong\\ufffd\\ufffd\""},
-        {"surrogate\xED\xA0\x80", "\"surrogate\\ufffd\\ufffd\\ufffd\""},
+        {"bad\xFF", "\"bad\\udcff\""},
+        {"cut\xE2\x82", "\"cut\\udce2\\udc82\""},
+        {"overlong\xC0\xAF", "\"overlong\\udcc0\\udcaf\""},
+        {"surrogate\xED\xA0\x80", "\"surrogate\\udced\\udca0\\udc80\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JsonString(c.text), c.json) << c.text;

@@ -168,7 +168,7 @@ const ViewsCase kViewsFiles[] = {
      "1,2\x01\n",
      false,
      {},
-     "\"views.txt\" line 1: needs two numbers as DX,DY, not \"1,2?\"\n"},
+     "\"views.txt\" line 1: needs two numbers as DX,DY, not \"1,2\\x01\"\n"},
     {"Empty", "", false, {}, "\"views.txt\" holds no views (one DX,DY per line)\n"},
     {"OnlyComments",
      "\n# nothing\n   \n",

@@ -39,10 +39,10 @@ std::shared_ptr<bool> OnNextModal(const std::function<void(QWidget*)>& act, int 
     return ran;
 }
 
-MessageBoxCollector::MessageBoxCollector()
+MessageBoxCollector::MessageBoxCollector(int answer)
     : m_seen(std::make_shared<std::vector<SeenMessage>>()), m_timer(new QTimer(qApp)) {
     auto seen = m_seen;
-    QObject::connect(m_timer, &QTimer::timeout, m_timer, [seen] {
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [seen, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible() || box->property("seen").toBool()) {
             return;
@@ -53,6 +53,9 @@ MessageBoxCollector::MessageBoxCollector()
                                     box->icon() != QMessageBox::NoIcon});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             ok->click();
+        } else if (QAbstractButton* chosen =
+                       box->button(static_cast<QMessageBox::StandardButton>(answer))) {
+            chosen->click();
         } else {
             box->reject();
         }

@@ -39,10 +39,12 @@ struct SeenMessage {
     bool hasIcon = false;
 };
 
-// Dismisses every message box that appears while it lives, and remembers each.
+// Dismisses every message box that appears while it lives, and remembers each. A box
+// that asks (without an OK button) gets `answer` when it offers that button, and is
+// rejected otherwise.
 class MessageBoxCollector {
 public:
-    MessageBoxCollector();
+    explicit MessageBoxCollector(int answer = 0); // a QMessageBox::StandardButton
     ~MessageBoxCollector();
     MessageBoxCollector(const MessageBoxCollector&) = delete;
     MessageBoxCollector& operator=(const MessageBoxCollector&) = delete;

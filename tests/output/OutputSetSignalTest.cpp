@@ -13,9 +13,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,6 +98,71 @@ INSTANTIATE_TEST_SUITE_P(Signals, OutputSetSignalTest, ::testing::Values(SIGINT,
                              return std::string(param.param == SIGINT    ? "Interrupt"
                                                 : param.param == SIGTERM ? "Terminate"
                                                                          : "HangUp");
+                         });
+
+// A signal handled on another thread while this one creates temporaries: whatever
+// moment it lands on, the program ends by it and leaves none of them behind. Each
+// delay is tried several times, as the moment within a creation is a matter of luck.
+struct OtherThreadCase {
+    const char* name;
+    int signal;
+    int delayMicroseconds;
+};
+
+const OtherThreadCase kOtherThreadCases[] = {
+    {"TerminateAtOnce", SIGTERM, 0},   {"TerminateSoon", SIGTERM, 200},
+    {"TerminateLater", SIGTERM, 2000}, {"InterruptSoon", SIGINT, 200},
+    {"HangUpLater", SIGHUP, 2000},     {"PipeSoon", SIGPIPE, 200},
+};
+
+void PrintTo(const OtherThreadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OtherThreadSignalTest : public ::testing::TestWithParam<OtherThreadCase> {};
+
+TEST_P(OtherThreadSignalTest, LeavesNoTemporaryBehind) {
+    const OtherThreadCase& param = GetParam();
+    if (RunnerIgnores(param.signal)) {
+        GTEST_SKIP() << "the test runner ignores signal " << param.signal;
+    }
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        TempDir dir;
+        const ChildResult child = RunInChild([&] {
+            const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            std::atomic<bool> started{false};
+            std::thread killer([&] {
+                while (!started.load()) {
+                }
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(param.delayMicroseconds + 37 * attempt));
+                ::raise(param.signal); // handled on this thread, not the creating one
+                for (;;) {
+                    ::pause();
+                }
+            });
+            for (;;) {
+                std::vector<std::unique_ptr<TemporaryFile>> files;
+                for (int i = 0; i < 8; ++i) {
+                    files.push_back(std::make_unique<TemporaryFile>(
+                        folder, "frame-" + std::to_string(i) + ".png", std::nullopt));
+                }
+                started.store(true);
+            }
+            killer.join();
+            return 0;
+        });
+        ASSERT_FALSE(child.exited) << Describe(child);
+        EXPECT_EQ(child.signal, param.signal) << Describe(child);
+        const FolderSnapshot after = SnapshotFolder(dir.path());
+        ASSERT_TRUE(after.empty()) << "attempt " << attempt << ":\n"
+                                   << SnapshotDifference({}, after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OtherThreadSignalTest, ::testing::ValuesIn(kOtherThreadCases),
+                         [](const ::testing::TestParamInfo<OtherThreadCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 // nohup's ignored SIGHUP stays ignored, and a program's own handler stays its own.

@@ -312,6 +312,18 @@ const Collision kCollisions[] = {
          set.AddInput(dir / "existing");
      },
      "the output \"DIR/hard-link\" is the input \"DIR/existing\""},
+    {"FileOfAnInputFolder",
+     [](OutputSet& set, const TempDir& dir) {
+         set.AddInput(dir / "sub");
+         set.Add(dir / "sub/slice", BytesOf("1"));
+     },
+     "the output \"DIR/sub/slice\" is the input \"DIR/sub/slice\""},
+    {"InputFolderAddedAfterTheOutput",
+     [](OutputSet& set, const TempDir& dir) {
+         set.Add(dir / "sub/./slice", BytesOf("1"));
+         set.AddInput(dir / "sub");
+     },
+     "the output \"DIR/sub/./slice\" is the input \"DIR/sub/slice\""},
     {"SameDevice",
      [](OutputSet& set, const TempDir&) {
          set.Add("/dev/null", BytesOf("1"));
@@ -325,6 +337,7 @@ class OutputSetCollisionTest : public ::testing::TestWithParam<Collision> {};
 TEST_P(OutputSetCollisionTest, IsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     std::filesystem::create_directory(dir / "sub");
+    WriteText(dir / "sub" / "slice", "a series' slice");
     WriteText(dir / "existing", "old");
     std::filesystem::create_symlink(dir / "existing", dir / "link-to-existing");
     std::filesystem::create_symlink("sub/not-yet", dir / "dangling");

@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -405,5 +406,70 @@ TEST_P(RenderToolFailingOutputTest, LeavesTheOtherOutputUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Causes, RenderToolFailingOutputTest, ::testing::ValuesIn(kFailingOutputs),
                          RefusalName);
+
+// ---- Standard output that fails: no file is left, and none is replaced ----
+
+struct StandardOutputFailure {
+    const char* label;
+    std::vector<std::string> args; // after the volume DIR/in.dat
+    bool closedPipe;               // otherwise standard output is /dev/full
+    int signal;                    // the signal that ends the run, or 0 for exit 1
+    std::string err;               // after "orvane-render: ", when it exits
+};
+
+void PrintTo(const StandardOutputFailure& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const StandardOutputFailure kStandardOutputFailures[] = {
+    {"ImageIntoAClosedPipe", {"-o", "-", "--raw", "DIR/r.f32"}, true, SIGPIPE, ""},
+    {"ImageIntoAFullDevice",
+     {"-o", "-", "--raw", "DIR/r.f32"},
+     false,
+     0,
+     "standard output cannot be written: No space left on device"},
+    {"JsonIntoAFullDevice",
+     {"-o", "DIR/x.png", "--json"},
+     false,
+     0,
+     "standard output cannot be written"},
+    {"JsonOverAnOldImage",
+     {"-o", "DIR/keep.png", "--raw", "DIR/r.f32", "--json"},
+     false,
+     0,
+     "standard output cannot be written"},
+    {"JsonIntoAClosedPipe", {"-o", "DIR/keep.png", "--json"}, true, SIGPIPE, ""},
+};
+
+class RenderToolStandardOutputTest : public ::testing::TestWithParam<StandardOutputFailure> {};
+
+TEST_P(RenderToolStandardOutputTest, FailsAndLeavesTheFolderAsItWas) {
+    const StandardOutputFailure& c = GetParam();
+    const OutputFolder folder;
+    WriteBytes(folder / "keep.png", {'o', 'l', 'd', '\n'});
+    const FolderSnapshot before = folder.SnapshotWithout({});
+    std::vector<std::string> args = {(folder / "in.dat").string(), "--quiet"};
+    for (const std::string& arg : WithDir(c.args, folder.dir())) {
+        args.push_back(arg);
+    }
+    const ChildResult run =
+        c.closedPipe ? RunRenderToolIntoClosedPipe(args) : RunRenderTool(args, "/dev/full");
+    if (c.signal != 0) {
+        EXPECT_FALSE(run.exited) << Describe(run);
+        EXPECT_EQ(run.signal, c.signal) << Describe(run);
+    } else {
+        EXPECT_TRUE(run.exited) << Describe(run);
+        EXPECT_EQ(run.exitCode, 1) << Describe(run);
+        EXPECT_EQ(run.err, "orvane-render: " + c.err + "\n");
+    }
+    const FolderSnapshot after = folder.SnapshotWithout({});
+    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenderToolStandardOutputTest,
+                         ::testing::ValuesIn(kStandardOutputFailures),
+                         [](const ::testing::TestParamInfo<StandardOutputFailure>& param) {
+                             return std::string(param.param.label);
+                         });
 
 } // namespace

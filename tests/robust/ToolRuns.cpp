@@ -65,6 +65,38 @@ ChildResult RunRenderTool(const std::vector<std::string>& args, const std::strin
     });
 }
 
+ChildResult RunRenderToolWithoutStandardInput(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = ToolArgv(args);
+    const std::vector<char*> pointers = Pointers(argv);
+    return RunInChild([&] {
+        PrepareChild();
+        ::close(STDIN_FILENO);
+        Exec(pointers);
+        return 127;
+    });
+}
+
+ChildResult RunRenderToolIntoClosedPipe(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = ToolArgv(args);
+    const std::vector<char*> pointers = Pointers(argv);
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    ::close(ends[0]); // nobody will ever read it
+    const ChildResult result = RunInChild([&] {
+        PrepareChild();
+        if (::dup2(ends[1], STDOUT_FILENO) < 0) {
+            ::_exit(126);
+        }
+        ::close(ends[1]);
+        Exec(pointers);
+        return 127;
+    });
+    ::close(ends[1]);
+    return result;
+}
+
 pid_t StartRenderTool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = ToolArgv(args);
     const std::vector<char*> pointers = Pointers(argv);

@@ -20,6 +20,12 @@ constexpr unsigned kToolTimeoutSeconds = 60;
 // otherwise it is captured.
 ChildResult RunRenderTool(const std::vector<std::string>& args, const std::string& stdoutPath = {});
 
+// Runs orvane-render with its standard input closed (no descriptor 0 at all).
+ChildResult RunRenderToolWithoutStandardInput(const std::vector<std::string>& args);
+
+// Runs orvane-render with its standard output a pipe whose reading end is closed.
+ChildResult RunRenderToolIntoClosedPipe(const std::vector<std::string>& args);
+
 // Starts orvane-render with its output and errors discarded; returns its process id.
 pid_t StartRenderTool(const std::vector<std::string>& args);
 
