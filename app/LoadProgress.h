@@ -41,6 +41,7 @@ public:
     const std::filesystem::path& Path() const override { return m_source.Path(); }
     const VolumeShape& Shape() const override { return m_source.Shape(); }
     void ReadSlice(std::int64_t z, float* voxels) override;
+    std::string ReadNote() const override { return m_source.ReadNote(); }
 
 private:
     CubeSource& m_source;

@@ -15,6 +15,7 @@
 #include "output/OutputTarget.h"
 #include "output/TiffEncoder.h"
 #include "renderer/SpectrumRenderer.h"
+#include "renderer/VolumeLoadError.h"
 #include "renderer/support/WisdomLocation.h"
 #include "util/DisplayText.h"
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -217,6 +219,10 @@ CSpectrumRenderer& LoadRenderer(const RenderOptions& options, CubeSource& volume
     renderer.OpenVolume(volume);
     progress.StopTicker();
     progress.Clear();
+    // What reading found (voxels read as 0, say) is only known now, and said once.
+    if (const std::string note = volume.ReadNote(); !note.empty()) {
+        std::cerr << "orvane-render: " << QuotedFileName(volume.Path()) << ": " << note << "\n";
+    }
     return renderer;
 }
 
@@ -335,7 +341,8 @@ void WriteJsonLines(std::ostream& json, const std::vector<PlannedOutput>& output
 
 void RenderBatch(const RenderOptions& options, std::ostream& json) {
     // The volume's header first: a file that is no volume is the first thing to say.
-    const std::unique_ptr<CubeSource> volume = OpenVolumeSource(options.volume);
+    const std::unique_ptr<CubeSource> volume =
+        OpenVolumeSource(options.volume, options.volumeChoice);
     std::vector<ViewPair> lines;
     if (options.viewsFile) {
         lines = ReadViewsFile(*options.viewsFile, options.angles ? "yaw,pitch" : "DX,DY");

@@ -40,6 +40,16 @@ DragStep ParseDrag(const std::string& text) {
     return DragStep{pair->first, pair->second};
 }
 
+// --channel and --frame: counted from 1, as the note and --info count them.
+int ParseChoice(const char* option, const std::string& text) {
+    const auto value = ParseWholeNumber(text, 1, 1 << 20);
+    if (!value) {
+        throw Refusal(std::string(option) + " needs a whole number from 1 to " +
+                      std::to_string(1 << 20) + ", not " + Quoted(text));
+    }
+    return *value;
+}
+
 int ParseThreads(const std::string& text) {
     const auto value = ParseWholeNumber(text, 1, kMaxThreads);
     if (!value) {
@@ -220,6 +230,7 @@ RendererSettings RendererSettingsOf(const RenderOptions& options) {
     }
     settings.fullResolution = options.fullResolution;
     settings.threads = options.threads;
+    settings.volumeChoice = options.volumeChoice;
     return settings;
 }
 
@@ -236,6 +247,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     Values presets;
     Values windows;
     Values exposureSteps;
+    Values channels;
+    Values frames;
     RenderOptions options;
     const auto valueOption = [&app](const char* names, Values& values) {
         app.add_option(names, values)
@@ -252,6 +265,8 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     valueOption("--view", presets);
     valueOption("--window", windows);
     valueOption("--exposure-step", exposureSteps);
+    valueOption("--channel", channels);
+    valueOption("--frame", frames);
     const auto flag = [&app](const char* names, bool& value) {
         app.add_flag(names, value)->disable_flag_override();
     };
@@ -312,6 +327,12 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     }
     if (const auto text = OnlyValue(exposureSteps, "--exposure-step")) {
         options.exposureStep = ParseExposureStep(*text);
+    }
+    if (const auto text = OnlyValue(channels, "--channel")) {
+        options.volumeChoice.channel = ParseChoice("--channel", *text);
+    }
+    if (const auto text = OnlyValue(frames, "--frame")) {
+        options.volumeChoice.frame = ParseChoice("--frame", *text);
     }
     if (options.help || options.version) {
         return options;

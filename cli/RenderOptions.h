@@ -1,5 +1,6 @@
 #pragma once
 
+#include "renderer/CubeSource.h"
 #include "renderer/Contrast.h"
 #include "renderer/FrameRender.h"
 #include "renderer/RendererSettings.h"
@@ -46,6 +47,9 @@ struct RenderOptions {
     bool exposureRule = false;
     // Refuse a volume that does not fit in memory instead of binning it.
     bool fullResolution = false;
+    // The channel (--channel) and time point or volume (--frame) of a file that holds
+    // several, from 1; 0 for the first.
+    VolumeChoice volumeChoice{};
     // Print the volume's description instead of rendering it.
     bool info = false;
     // The quality mode (the desktop program's View > High Quality) or the fast mode

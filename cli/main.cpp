@@ -64,9 +64,11 @@ int Run(int argc, char** argv) {
         return PrintToStdout("orvane-render " ORVANE_VERSION_STRING "\n");
     }
     if (options.info) {
-        const std::unique_ptr<CubeSource> source = OpenVolumeSource(options.volume);
+        const std::unique_ptr<CubeSource> source =
+            OpenVolumeSource(options.volume, options.volumeChoice);
         // The same settings as a render with these options, so that --info names what
-        // such a render loads and writes.
+        // such a render loads and writes; its threads started, so that the plan sees the
+        // memory and address space left that the render's load sees.
         g_renderer.ApplySettings(RendererSettingsOf(options));
         g_renderer.SetSourceOpener(OpenVolumeSource);
         const std::string description = DescribeVolume(*source, g_renderer);

@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // thread per core on inputs of a few kilobytes.
     g_renderer.SetThreadCount(3);
     // Every input is a .dat file, whatever its bytes would make the format sniffer say.
-    g_renderer.SetSourceOpener(OpenDatSource);
+    g_renderer.SetSourceOpener(
+        [](const std::filesystem::path& path, const VolumeChoice&) { return OpenDatSource(path); });
     return 0;
 }
 

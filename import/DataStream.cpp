@@ -145,10 +145,12 @@ private:
                 atEnd = !Refill();
             }
             if (state.block_state == ISAL_BLOCK_FINISH) {
-                if (atEnd) {
+                // Another gzip member may follow (concatenated files are valid gzip);
+                // anything else after a member is ignored, as gzip itself does.
+                if (atEnd || !NextMemberFollows()) {
+                    m_ended = true;
                     break;
                 }
-                // Another gzip member may follow (concatenated files are valid gzip).
                 std::uint8_t* nextIn = state.next_in;
                 const std::uint32_t availIn = state.avail_in;
                 std::uint8_t* nextOut = state.next_out;
@@ -180,10 +182,38 @@ private:
         return bytes - state.avail_out;
     }
 
+    // True when the input holds the start of another gzip member; tops the input
+    // buffer up first when the magic number straddles its end.
+    bool NextMemberFollows() {
+        inflate_state& state = *m_state;
+        if (m_wrapper != ISAL_GZIP) {
+            return false;
+        }
+        if (state.avail_in < 2) {
+            const std::uint32_t kept = state.avail_in;
+            std::memmove(m_input.data(), state.next_in, kept);
+            const std::size_t got =
+                m_file.ReadAt(m_input.data() + kept, m_input.size() - kept, m_offset);
+            m_offset += got;
+            state.next_in = m_input.data();
+            state.avail_in = static_cast<std::uint32_t>(kept + got);
+        }
+        return state.avail_in >= 2 && state.next_in[0] == 0x1f && state.next_in[1] == 0x8b;
+    }
+
 public:
     // Up to `bytes` decoded bytes; fewer only at the end of the data.
     std::size_t ReadUpTo(void* buffer, std::uint32_t bytes) {
         return Inflate(static_cast<std::uint8_t*>(buffer), bytes, true);
+    }
+
+    // True once the data have ended where a member (or the zlib stream) ends, its
+    // checksum and length checked; false while data remain and when they were cut.
+    bool Ended() const noexcept { return m_ended; }
+
+    [[noreturn]] void Truncated() const {
+        throw VolumeLoadError(m_path, QuotedFileName(m_path) +
+                                          " is damaged: its compressed data end early");
     }
 
 private:
@@ -198,6 +228,7 @@ private:
     std::vector<std::uint8_t> m_input;
     std::unique_ptr<inflate_state> m_state;
     std::uint32_t m_wrapper = ISAL_GZIP;
+    bool m_ended = false;
 };
 
 // A GzipStream decoded ahead on a thread of its own into a ring of four 1 MiB blocks,
@@ -223,9 +254,20 @@ public:
     }
 
     void Read(void* buffer, std::size_t bytes) override {
-        Consume(static_cast<std::uint8_t*>(buffer), bytes);
+        Consume(static_cast<std::uint8_t*>(buffer), bytes, false);
     }
-    void Skip(std::uint64_t bytes) override { Consume(nullptr, bytes); }
+    void Skip(std::uint64_t bytes) override { Consume(nullptr, bytes, false); }
+
+    void Finish(std::uint64_t bytesLeft) override {
+        const std::uint64_t most = bytesLeft + kBlockBytes;
+        if (Consume(nullptr, most, true) == most) {
+            return; // longer than the header says: the tail is not decoded
+        }
+        // The worker published the last block after it saw the end.
+        if (!m_gzip.Ended()) {
+            m_gzip.Truncated();
+        }
+    }
 
 private:
     static constexpr std::size_t kBlocks = 4;
@@ -265,8 +307,10 @@ private:
         }
     }
 
-    // Copies `bytes` bytes to `out` (or drops them when it is null).
-    void Consume(std::uint8_t* out, std::uint64_t bytes) {
+    // Copies `bytes` bytes to `out` (or drops them when it is null); how many there
+    // were. At the end of the data, throws unless `mayEnd`.
+    std::uint64_t Consume(std::uint8_t* out, std::uint64_t bytes, bool mayEnd) {
+        const std::uint64_t wanted = bytes;
         while (bytes > 0) {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -278,6 +322,9 @@ private:
                     std::rethrow_exception(block.error);
                 }
                 if (block.size < kBlockBytes) {
+                    if (mayEnd) {
+                        return wanted - bytes;
+                    }
                     throw VolumeLoadError(m_path, QuotedFileName(m_path) +
                                                       " ended before all its voxels were read");
                 }
@@ -298,6 +345,7 @@ private:
             m_offset += step;
             bytes -= step;
         }
+        return wanted;
     }
 
     std::filesystem::path m_path;

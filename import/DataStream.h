@@ -23,6 +23,13 @@ public:
     virtual void Read(void* buffer, std::size_t bytes) = 0;
     // Skips `bytes` bytes of the (decoded) stream; throws as Read does.
     virtual void Skip(std::uint64_t bytes) = 0;
+    // Called once the reader has what it needs, with the number of bytes that the file
+    // still holds by its header (further volumes, say): a compressed stream is decoded
+    // to its end, so that its checksum and length are checked. Only so much is decoded
+    // (and a little more), so that a stream longer than its header says costs no more
+    // than a true one; such a tail goes unchecked. Throws VolumeLoadError naming the
+    // file when the stream is damaged or ends early. Raw data has nothing to check.
+    virtual void Finish(std::uint64_t bytesLeft) { static_cast<void>(bytesLeft); }
 };
 
 // The bytes of `file` from `offset` on, decoded by `coding` (Gzip accepts the gzip and

@@ -176,12 +176,11 @@ private:
         encoding.type = slice.voxelType;
         encoding.slope = slice.slope;
         encoding.intercept = slice.intercept;
-        const std::size_t bad = ConvertVoxels(m_bytes.data(), count, encoding, voxels);
-        if (bad != count) {
-            throw VolumeLoadError(file, NonFiniteVoxelMessage(QuotedFileName(file),
-                                                              static_cast<std::int64_t>(index), bad,
-                                                              m_shape.extent[0]));
-        }
+        m_nonFinite += ConvertVoxelsToFloat(m_bytes.data(), count, encoding, voxels);
+    }
+
+    std::string ReadNote() const override {
+        return m_nonFinite > 0 ? NonFiniteVoxelNote(m_nonFinite) : std::string();
     }
 
     // One frame of a multi-frame file: uncompressed frames follow one another.
@@ -264,6 +263,7 @@ private:
     std::string m_readerFile;
     std::size_t m_nextSlot = 0;
     std::vector<std::byte> m_bytes;
+    std::uint64_t m_nonFinite = 0;
     DicomDecoderProcess m_decoder; // started by the first JPEG-family slice
 };
 

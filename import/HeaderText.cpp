@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 std::string_view TrimSpaces(std::string_view text) noexcept {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -70,4 +71,10 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+std::string ShortNumber(double value) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(std::begin(text), std::end(text), value);
+    return std::string(text, written.ptr);
 }

@@ -16,6 +16,8 @@ std::vector<std::string> SplitWords(std::string_view text);
 // The whole of `text` as a number; nullopt when it is not one (or not finite).
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<std::int64_t> ParseInteger(std::string_view text);
+// `value` in the fewest digits that read back as it ("0.5", "1e+20").
+std::string ShortNumber(double value);
 // A value from a file as a message quotes it: in double quotes, printable ASCII only
 // (anything else as '?'), at most 32 characters.
 std::string QuotedText(std::string_view text);

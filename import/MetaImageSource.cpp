@@ -3,7 +3,7 @@
 // reasons as NRRD's, in the same steps: read the header's fields; the axes and the
 // voxel type; the volume's shape and orientation; the byte order and the compression;
 // where the data are (after the header, or in a file of their own after a header
-// size); then the stream of the first volume.
+// size); then the stream of the chosen volume (the first unless asked).
 //
 // Orientation: TransformMatrix (also written Orientation or Rotation) holds the
 // direction of each axis in turn, in LPS, the space of the programs that write these
@@ -132,17 +132,23 @@ VolumeShape MetaImageShape(const KeyValueHeader& header, VoxelType type,
     VolumeShape shape;
     shape.format = "MetaImage";
     shape.dataType = VoxelTypeName(type);
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        const double size = axis < axes ? sizes[axis] : 1.0;
+    for (std::size_t axis = 0; axis < axes; ++axis) {
+        const double size = sizes[axis];
+        const std::string where = " along axis " + std::to_string(axis + 1);
+        if (size == 0.0) {
+            header.Refuse("holds no voxels: its DimSize is 0" + where);
+        }
         if (!(size >= 1.0 && size <= 1e15) ||
             size != static_cast<double>(static_cast<std::int64_t>(size))) {
-            header.Refuse("has an impossible size " + std::to_string(size));
+            header.Refuse("has an impossible DimSize " + ShortNumber(size) + where +
+                          " (each must be a whole number from 1 on)");
         }
-        shape.extent[axis] = static_cast<std::int64_t>(size);
+        if (axis < 3) {
+            shape.extent[axis] = static_cast<std::int64_t>(size);
+        }
     }
-    if (axes == 4 && sizes[3] > 1.0) {
-        shape.note =
-            "the first of " + FormatCount(static_cast<std::int64_t>(sizes[3])) + " volumes";
+    for (std::size_t axis = axes; axis < 3; ++axis) {
+        shape.extent[axis] = 1;
     }
     if (const std::string* line = header.Find({"elementspacing", "elementsize"})) {
         const std::vector<double> spacing = Numbers(header, "ElementSpacing", *line);
@@ -164,8 +170,8 @@ VoxelEncoding ReadByteOrder(const KeyValueHeader& header, VoxelType type) {
     return encoding;
 }
 
-MetaImageData LocateData(const MetaImageHeader& header, DataCoding coding, const VolumeShape& shape,
-                         VoxelType type) {
+// Where the data of the first volume are, `allBytes` the stored bytes of every volume.
+MetaImageData LocateData(const MetaImageHeader& header, DataCoding coding, std::uint64_t allBytes) {
     const KeyValueHeader& fields = header.fields;
     const std::string& name = *fields.Find({"elementdatafile"});
     if (name == "LOCAL") {
@@ -180,8 +186,8 @@ MetaImageData LocateData(const MetaImageHeader& header, DataCoding coding, const
         if (!bytes || *bytes < -1 || (*bytes == -1 && coding != DataCoding::Raw)) {
             fields.Refuse("has an impossible HeaderSize \"" + *skip + "\"");
         }
-        data.offset = *bytes == -1 ? TrailingDataOffset(data.file,
-                                                        VolumeDataBytes(fields.Path(), shape, type))
+        // -1: the data are the file's last bytes, all the volumes of them.
+        data.offset = *bytes == -1 ? TrailingDataOffset(data.file, allBytes)
                                    : static_cast<std::uint64_t>(*bytes);
     }
     return data;
@@ -194,7 +200,8 @@ bool LooksLikeMetaImage(const std::string& start) {
     return header.fields.Has("ndims") && header.fields.Has("elementdatafile");
 }
 
-std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& path) {
+std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& path,
+                                                const VolumeChoice& choice) {
     const MetaImageHeader header =
         ParseHeader(path, ReadFileStart(path, kMostHeaderBytes, DataCoding::Raw));
     const KeyValueHeader& fields = header.fields;
@@ -205,11 +212,29 @@ std::unique_ptr<CubeSource> OpenMetaImageSource(const std::filesystem::path& pat
     const VoxelType type =
         fields.TypeOf(kTypes, fields.Require("elementtype", "has no ElementType line"), false);
     VolumeShape shape = MetaImageShape(fields, type, sizes);
+    const std::int64_t volumes = sizes.size() == 4 ? static_cast<std::int64_t>(sizes[3]) : 1;
+    PickedVolume picked = PickVolume(path, volumes, choice);
+    shape.note = std::move(picked.note);
+    shape.choice = choice;
     const VoxelEncoding encoding = ReadByteOrder(fields, type);
     const DataCoding coding =
         IsTrue(fields.Find({"compresseddata"})) ? DataCoding::Gzip : DataCoding::Raw;
-    const MetaImageData data = LocateData(header, coding, shape, type);
     const std::uint64_t bytes = VolumeDataBytes(path, shape, type);
-    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding,
-                                             OpenDataStream(data.file, data.offset, coding, bytes));
+    std::uint64_t allBytes = 0;
+    if (__builtin_mul_overflow(bytes, static_cast<std::uint64_t>(volumes), &allBytes)) {
+        fields.Refuse("announces an impossibly large volume");
+    }
+    const MetaImageData data = LocateData(header, coding, allBytes);
+    const auto before = static_cast<std::uint64_t>(picked.index) * bytes;
+    const std::uint64_t after = allBytes - before - bytes;
+    if (coding == DataCoding::Gzip) {
+        std::unique_ptr<DataStream> stream =
+            OpenDataStream(data.file, data.offset, DataCoding::Gzip, bytes);
+        stream->Skip(before);
+        return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding,
+                                                 std::move(stream), after);
+    }
+    return std::make_unique<RawVolumeSource>(
+        path, std::move(shape), encoding,
+        OpenDataStream(data.file, data.offset + before, DataCoding::Raw, bytes));
 }

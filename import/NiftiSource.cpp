@@ -292,10 +292,9 @@ void ReadOrientation(const std::filesystem::path& path, const nifti_image& image
     }
 }
 
-// Extents, spacing and orientation; the axes after the third count volumes, of which
-// the first is shown.
-VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& header,
-                       VoxelType type) {
+// Extents, spacing and orientation; the axes after the third count the `volumes`.
+VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& header, VoxelType type,
+                       std::int64_t& volumes) {
     const nifti_image& image = *header.image;
     const std::string quoted = QuotedFileName(path);
     VolumeShape shape;
@@ -304,7 +303,7 @@ VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& hea
                        : "NIfTI-2";
     shape.dataType = VoxelTypeName(type);
     const std::int64_t ndim = image.dim[0];
-    std::int64_t volumes = 1;
+    volumes = 1;
     for (int axis = 0; axis < 7; ++axis) {
         const std::int64_t extent = axis < ndim ? image.dim[axis + 1] : 1;
         if (extent < 1) {
@@ -317,9 +316,6 @@ VolumeShape NiftiShape(const std::filesystem::path& path, const NiftiHeader& hea
         } else if (__builtin_mul_overflow(volumes, extent, &volumes)) {
             throw VolumeLoadError(path, quoted + " announces an impossibly large volume");
         }
-    }
-    if (volumes > 1) {
-        shape.note = "the first of " + FormatCount(volumes) + " volumes";
     }
     for (int axis = 0; axis < 3; ++axis) {
         const double step = std::fabs(image.pixdim[axis + 1]);
@@ -346,24 +342,29 @@ VoxelEncoding NiftiEncoding(const nifti_image& image, VoxelType type, VolumeShap
 
 // The voxels of `dataFile`, which start `offset` bytes into its (decoded) contents.
 std::unique_ptr<DataStream> OpenNiftiData(const std::filesystem::path& dataFile,
-                                          std::int64_t offset, std::uint64_t bytes) {
+                                          std::uint64_t offset, std::uint64_t bytes) {
     if (StartsWithGzipMagic(dataFile)) {
         std::unique_ptr<DataStream> stream = OpenDataStream(dataFile, 0, DataCoding::Gzip, bytes);
-        stream->Skip(static_cast<std::uint64_t>(offset));
+        stream->Skip(offset);
         return stream;
     }
-    return OpenDataStream(dataFile, static_cast<std::uint64_t>(offset), DataCoding::Raw, bytes);
+    return OpenDataStream(dataFile, offset, DataCoding::Raw, bytes);
 }
 
 } // namespace
 
-std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path) {
+std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path,
+                                            const VolumeChoice& choice) {
     const std::filesystem::path headerFile = HeaderFileOf(path);
     const NiftiHeader header = ReadNiftiHeader(path, headerFile);
     const nifti_image& image = *header.image;
     const std::filesystem::path dataFile = DataFileOf(path, headerFile, image);
     const VoxelType type = CheckedVoxelType(path, image);
-    VolumeShape shape = NiftiShape(path, header, type);
+    std::int64_t volumes = 1;
+    VolumeShape shape = NiftiShape(path, header, type, volumes);
+    PickedVolume picked = PickVolume(path, volumes, choice);
+    shape.note = std::move(picked.note);
+    shape.choice = choice;
     const VoxelEncoding encoding = NiftiEncoding(image, type, shape);
     const std::int64_t offset = IsSingleFile(image) ? image.iname_offset : 0;
     if (offset < 0) {
@@ -371,6 +372,13 @@ std::unique_ptr<CubeSource> OpenNiftiSource(const std::filesystem::path& path) {
                                         std::to_string(offset));
     }
     const std::uint64_t bytes = VolumeDataBytes(path, shape, type);
-    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding,
-                                             OpenNiftiData(dataFile, offset, bytes));
+    std::uint64_t before = 0;
+    if (__builtin_mul_overflow(bytes, static_cast<std::uint64_t>(picked.index), &before) ||
+        before > (std::uint64_t{1} << 62)) {
+        throw VolumeLoadError(path, QuotedFileName(path) + " announces an impossibly large volume");
+    }
+    const std::uint64_t after = static_cast<std::uint64_t>(volumes - 1 - picked.index) * bytes;
+    return std::make_unique<RawVolumeSource>(
+        path, std::move(shape), encoding,
+        OpenNiftiData(dataFile, static_cast<std::uint64_t>(offset) + before, bytes), after);
 }

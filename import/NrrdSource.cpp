@@ -4,7 +4,8 @@
 // read the header's fields; the voxel type; the axes (sizes, space directions, kinds);
 // the volume's shape and orientation; the byte order and the encoding; where the data
 // are (attached after the header or in a file of their own, after a byte skip); then
-// the stream of the first volume.
+// the stream of the chosen volume (the first unless asked). Text ("ascii") data are
+// parsed as they are read, as doubles.
 //
 // Orientation: the space directions (one vector per axis, their lengths the spacing) in
 // the header's space, turned into LPS; without them "spacings" gives the spacing and the
@@ -16,6 +17,7 @@
 #include "import/HeaderText.h"
 #include "import/KeyValueHeader.h"
 #include "import/RawVolumeSource.h"
+#include "import/TextDataStream.h"
 #include "renderer/VolumeLoadError.h"
 
 #include <algorithm>
@@ -206,9 +208,6 @@ VolumeShape NrrdShape(const KeyValueHeader& header, VoxelType type, const NrrdAx
     for (std::size_t axis = 0; axis < 3; ++axis) {
         shape.extent[axis] = axis < axes.count ? axes.extents[axis] : 1;
     }
-    if (axes.count == 4 && axes.extents[3] > 1) {
-        shape.note = "the first of " + FormatCount(axes.extents[3]) + " volumes";
-    }
     const Directions& directions = axes.directions;
     if (directions.size() >= 3 && directions[0] && directions[1] && directions[2]) {
         std::array<std::array<double, 3>, 3> columns{};
@@ -235,9 +234,32 @@ VolumeShape NrrdShape(const KeyValueHeader& header, VoxelType type, const NrrdAx
     return shape;
 }
 
-VoxelEncoding ReadByteOrder(const KeyValueHeader& header, VoxelType type) {
+// How the data are stored: NRRD's "raw", "gzip" and "ascii" (also "text", "txt").
+enum class NrrdEncoding { Raw, Gzip, Text };
+
+NrrdEncoding ReadEncoding(const KeyValueHeader& header) {
+    const std::string name = ToLower(Required(header, "encoding"));
+    if (name == "gzip" || name == "gz") {
+        return NrrdEncoding::Gzip;
+    }
+    if (name == "ascii" || name == "text" || name == "txt") {
+        return NrrdEncoding::Text;
+    }
+    if (name != "raw") {
+        header.Refuse("has data in the \"" + Required(header, "encoding") +
+                      "\" encoding (raw, gzip and ascii can be read)");
+    }
+    return NrrdEncoding::Raw;
+}
+
+// Text data are handed on as doubles in this machine's order, whatever the type.
+VoxelEncoding ReadByteOrder(const KeyValueHeader& header, VoxelType type, NrrdEncoding coding) {
     VoxelEncoding encoding;
     encoding.type = type;
+    if (coding == NrrdEncoding::Text) {
+        encoding.type = VoxelType::Float64;
+        return encoding;
+    }
     if (const std::string* endian = header.Find({"endian"})) {
         const std::string name = ToLower(*endian);
         if (name != "little" && name != "big") {
@@ -250,24 +272,12 @@ VoxelEncoding ReadByteOrder(const KeyValueHeader& header, VoxelType type) {
     return encoding;
 }
 
-DataCoding ReadDataCoding(const KeyValueHeader& header) {
-    const std::string name = ToLower(Required(header, "encoding"));
-    if (name == "gzip" || name == "gz") {
-        return DataCoding::Gzip;
-    }
-    if (name != "raw") {
-        header.Refuse("has data in the \"" + Required(header, "encoding") +
-                      "\" encoding (raw and gzip can be read)");
-    }
-    return DataCoding::Raw;
-}
-
-NrrdData LocateData(const NrrdHeader& header, DataCoding coding) {
+NrrdData LocateData(const NrrdHeader& header, NrrdEncoding coding) {
     const KeyValueHeader& fields = header.fields;
     NrrdData data;
     if (const std::string* value = fields.Find({"byte skip", "byteskip"})) {
         const std::optional<std::int64_t> skip = ParseInteger(*value);
-        if (!skip || *skip < -1 || (*skip == -1 && coding != DataCoding::Raw)) {
+        if (!skip || *skip < -1 || (*skip == -1 && coding != NrrdEncoding::Raw)) {
             fields.Refuse("has an impossible byte skip \"" + *value + "\"");
         }
         data.byteSkip = *skip;
@@ -289,35 +299,57 @@ NrrdData LocateData(const NrrdHeader& header, DataCoding coding) {
     return data;
 }
 
-// The stream of the first of `volumes` volumes of `bytes` bytes each.
-std::unique_ptr<DataStream> OpenData(const NrrdData& data, DataCoding coding, std::uint64_t bytes,
-                                     std::int64_t volumes) {
-    if (coding != DataCoding::Raw) {
-        std::unique_ptr<DataStream> stream = OpenDataStream(data.file, data.offset, coding, bytes);
-        stream->Skip(static_cast<std::uint64_t>(data.byteSkip));
+// The stream of volume `index` of `volumes` volumes of `bytes` stored bytes each
+// (`values` values).
+std::unique_ptr<DataStream> OpenData(const NrrdData& data, NrrdEncoding coding, std::uint64_t bytes,
+                                     std::uint64_t values, std::int64_t volumes,
+                                     std::int64_t index) {
+    const auto before = static_cast<std::uint64_t>(index);
+    const auto skip = static_cast<std::uint64_t>(data.byteSkip);
+    switch (coding) {
+    case NrrdEncoding::Text: {
+        std::unique_ptr<DataStream> stream = OpenTextDataStream(data.file, data.offset + skip);
+        stream->Skip(before * values * sizeof(double));
         return stream;
+    }
+    case NrrdEncoding::Gzip: {
+        std::unique_ptr<DataStream> stream =
+            OpenDataStream(data.file, data.offset, DataCoding::Gzip, bytes);
+        stream->Skip(skip + before * bytes);
+        return stream;
+    }
+    case NrrdEncoding::Raw:
+        break;
     }
     if (data.byteSkip == -1) {
         const std::uint64_t all = bytes * static_cast<std::uint64_t>(volumes);
-        return OpenDataStream(data.file, TrailingDataOffset(data.file, all), coding, all);
+        return OpenDataStream(data.file, TrailingDataOffset(data.file, all) + before * bytes,
+                              DataCoding::Raw, bytes);
     }
-    return OpenDataStream(data.file, data.offset + static_cast<std::uint64_t>(data.byteSkip),
-                          coding, bytes);
+    return OpenDataStream(data.file, data.offset + skip + before * bytes, DataCoding::Raw, bytes);
 }
 
 } // namespace
 
-std::unique_ptr<CubeSource> OpenNrrdSource(const std::filesystem::path& path) {
+std::unique_ptr<CubeSource> OpenNrrdSource(const std::filesystem::path& path,
+                                           const VolumeChoice& choice) {
     const NrrdHeader header = ReadNrrdHeader(path);
     const KeyValueHeader& fields = header.fields;
     const VoxelType type = fields.TypeOf(kTypes, Required(fields, "type"), true);
     const NrrdAxes axes = ReadAxes(fields);
     VolumeShape shape = NrrdShape(fields, type, axes);
-    const VoxelEncoding encoding = ReadByteOrder(fields, type);
-    const DataCoding coding = ReadDataCoding(fields);
+    const NrrdEncoding coding = ReadEncoding(fields);
+    const VoxelEncoding encoding = ReadByteOrder(fields, type, coding);
     const NrrdData data = LocateData(header, coding);
+    const std::int64_t volumes = axes.count == 4 ? axes.extents[3] : 1;
+    PickedVolume picked = PickVolume(path, volumes, choice);
+    shape.note = std::move(picked.note);
+    shape.choice = choice;
     const std::uint64_t bytes = VolumeDataBytes(path, shape, type);
+    const std::uint64_t values = bytes / VoxelBytes(type);
     std::unique_ptr<DataStream> stream =
-        OpenData(data, coding, bytes, axes.count == 4 ? axes.extents[3] : 1);
-    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding, std::move(stream));
+        OpenData(data, coding, bytes, values, volumes, picked.index);
+    const auto after = static_cast<std::uint64_t>(volumes - 1 - picked.index) * bytes;
+    return std::make_unique<RawVolumeSource>(path, std::move(shape), encoding, std::move(stream),
+                                             coding == NrrdEncoding::Gzip ? after : 0);
 }

@@ -5,19 +5,23 @@
 #include <cmath>
 
 RawVolumeSource::RawVolumeSource(std::filesystem::path path, VolumeShape shape,
-                                 VoxelEncoding encoding, std::unique_ptr<DataStream> stream)
+                                 VoxelEncoding encoding, std::unique_ptr<DataStream> stream,
+                                 std::uint64_t bytesAfter)
     : m_path(std::move(path)), m_shape(std::move(shape)), m_encoding(encoding),
-      m_stream(std::move(stream)) {}
+      m_stream(std::move(stream)), m_bytesAfter(bytesAfter) {}
 
 void RawVolumeSource::ReadSlice(std::int64_t z, float* voxels) {
     const auto count = static_cast<std::size_t>(m_shape.extent[0] * m_shape.extent[1]);
     m_bytes.resize(count * VoxelBytes(m_encoding.type));
     m_stream->Read(m_bytes.data(), m_bytes.size());
-    const std::size_t bad = ConvertVoxels(m_bytes.data(), count, m_encoding, voxels);
-    if (bad != count) {
-        throw VolumeLoadError(
-            m_path, NonFiniteVoxelMessage(QuotedFileName(m_path), z, bad, m_shape.extent[0]));
+    m_nonFinite += ConvertVoxelsToFloat(m_bytes.data(), count, m_encoding, voxels);
+    if (z + 1 == m_shape.extent[2]) {
+        m_stream->Finish(m_bytesAfter);
     }
+}
+
+std::string RawVolumeSource::ReadNote() const {
+    return m_nonFinite > 0 ? NonFiniteVoxelNote(m_nonFinite) : std::string();
 }
 
 std::uint64_t VolumeDataBytes(const std::filesystem::path& path, const VolumeShape& shape,
@@ -57,4 +61,28 @@ std::array<std::array<double, 3>, 3> UnitAxes(const std::filesystem::path& path,
                                         " states axis directions that do not span space");
     }
     return axes;
+}
+
+PickedVolume PickVolume(const std::filesystem::path& path, std::int64_t volumes,
+                        const VolumeChoice& choice) {
+    if (choice.channel > 1) {
+        throw VolumeLoadError(path, QuotedFileName(path) + " has no channel " +
+                                        std::to_string(choice.channel) + " (it has one channel)");
+    }
+    PickedVolume picked;
+    if (choice.frame > volumes) {
+        throw VolumeLoadError(path, QuotedFileName(path) + " has no volume " +
+                                        std::to_string(choice.frame) + " (it has " +
+                                        FormatCount(volumes) +
+                                        (volumes == 1 ? " volume)" : " volumes)"));
+    }
+    if (choice.frame >= 1) {
+        picked.index = choice.frame - 1;
+        if (volumes > 1) {
+            picked.note = "volume " + FormatCount(choice.frame) + " of " + FormatCount(volumes);
+        }
+    } else if (volumes > 1) {
+        picked.note = "the first of " + FormatCount(volumes) + " volumes";
+    }
+    return picked;
 }

@@ -1,7 +1,14 @@
 // TIFF stacks through libtiff: every page is checked when the file is opened, so that a
-// page of another size or type is refused before anything is loaded; ReadSlice then
-// decodes one page, row by row, into the slice. libtiff's own messages are switched off:
-// ours name the file and the page.
+// page of another size or type is refused before anything is loaded, and the offset of
+// each page's directory is kept: ReadSlice goes straight to its page, so that reading a
+// stack takes time in proportion to its pages (a seek by page number walks the chain of
+// directories from the first), and decodes it, row by row, into the slice. libtiff's
+// own messages are switched off: ours name the file and the page.
+//
+// An ImageJ hyperstack stores its channels, slices and time points (frames) as pages
+// in that order, channels fastest: page (t · slices + z) · channels + c. One channel
+// of one time point is read, the first unless chosen, and the note says which. A
+// hyperstack of one slice is read as a plain stack, its pages the slices.
 
 #include "import/TiffStackSource.h"
 
@@ -32,6 +39,26 @@ struct PageFormat {
     VoxelType type = VoxelType::UInt8;
 };
 
+// TIFF's SampleFormat values as a user would name them.
+std::string SampleFormatName(std::uint16_t sampleFormat) {
+    switch (sampleFormat) {
+    case SAMPLEFORMAT_UINT:
+        return "unsigned integer";
+    case SAMPLEFORMAT_INT:
+        return "signed integer";
+    case SAMPLEFORMAT_IEEEFP:
+        return "floating-point";
+    case SAMPLEFORMAT_VOID:
+        return "untyped";
+    case SAMPLEFORMAT_COMPLEXINT:
+        return "complex integer";
+    case SAMPLEFORMAT_COMPLEXIEEEFP:
+        return "complex floating-point";
+    default:
+        return "format " + std::to_string(sampleFormat);
+    }
+}
+
 PageFormat ReadPageFormat(const std::filesystem::path& path, TIFF* tiff, std::int64_t index) {
     const std::string where = "page " + std::to_string(index + 1);
     std::uint32_t width = 0;
@@ -55,22 +82,30 @@ PageFormat ReadPageFormat(const std::filesystem::path& path, TIFF* tiff, std::in
         Refuse(path, "is tiled on " + where + " (only striped TIFF can be read)");
     }
     PageFormat format{width, height, VoxelType::UInt8};
-    if (bits == 8 && sampleFormat == SAMPLEFORMAT_UINT) {
-        format.type = VoxelType::UInt8;
-    } else if (bits == 8 && sampleFormat == SAMPLEFORMAT_INT) {
-        format.type = VoxelType::Int8;
-    } else if (bits == 16 && sampleFormat == SAMPLEFORMAT_UINT) {
-        format.type = VoxelType::UInt16;
-    } else if (bits == 16 && sampleFormat == SAMPLEFORMAT_INT) {
-        format.type = VoxelType::Int16;
-    } else if (bits == 32 && sampleFormat == SAMPLEFORMAT_IEEEFP) {
-        format.type = VoxelType::Float32;
-    } else {
-        Refuse(path, "has " + std::to_string(bits) + "-bit samples of format " +
-                         std::to_string(sampleFormat) + " on " + where +
-                         " (8- and 16-bit integers and 32-bit floats can be read)");
+    struct Kind {
+        std::uint16_t bits;
+        std::uint16_t sampleFormat;
+        VoxelType type;
+    };
+    static const Kind kKinds[] = {
+        {8, SAMPLEFORMAT_UINT, VoxelType::UInt8},
+        {8, SAMPLEFORMAT_INT, VoxelType::Int8},
+        {16, SAMPLEFORMAT_UINT, VoxelType::UInt16},
+        {16, SAMPLEFORMAT_INT, VoxelType::Int16},
+        {32, SAMPLEFORMAT_UINT, VoxelType::UInt32},
+        {32, SAMPLEFORMAT_INT, VoxelType::Int32},
+        {32, SAMPLEFORMAT_IEEEFP, VoxelType::Float32},
+        {64, SAMPLEFORMAT_IEEEFP, VoxelType::Float64},
+    };
+    for (const Kind& kind : kKinds) {
+        if (kind.bits == bits && kind.sampleFormat == sampleFormat) {
+            format.type = kind.type;
+            return format;
+        }
     }
-    return format;
+    Refuse(path, "has " + std::to_string(bits) + "-bit " + SampleFormatName(sampleFormat) +
+                     " samples on " + where +
+                     " (8-, 16- and 32-bit integers and 32- and 64-bit floats can be read)");
 }
 
 // "key=value" of an ImageJ description; nullopt when absent or not a number.
@@ -87,18 +122,102 @@ std::optional<double> ImageJValue(const std::string& description, const std::str
     return std::nullopt;
 }
 
+// What an ImageJ description says of the stack's layout, and the channel and time
+// point chosen; a stack without one is one channel of one time point.
+struct StackLayout {
+    std::int64_t channels = 1;
+    std::int64_t slices = 1;
+    std::int64_t frames = 1;
+    std::int64_t channel = 0; // chosen, from 0
+    std::int64_t frame = 0;
+    std::string note;
+
+    std::int64_t PageOf(std::int64_t z) const noexcept {
+        return (frame * slices + z) * channels + channel;
+    }
+};
+
+// The note's part for one axis of `count`: "the first of 3 channels" when none was
+// chosen, "channel 2 of 3" when one was.
+std::string AxisNote(const char* name, const char* plural, std::int64_t count, int chosen) {
+    if (count <= 1) {
+        return {};
+    }
+    if (chosen >= 1) {
+        return std::string(name) + " " + FormatCount(chosen) + " of " + FormatCount(count);
+    }
+    return "the first of " + FormatCount(count) + " " + plural;
+}
+
+StackLayout ReadLayout(const std::filesystem::path& path, TIFF* tiff, std::int64_t pages,
+                       const VolumeChoice& choice) {
+    StackLayout layout;
+    layout.slices = pages;
+    const char* description = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description) != 0 && description != nullptr &&
+        std::string_view(description).rfind("ImageJ=", 0) == 0) {
+        const std::string text(description);
+        const auto count = [&](const char* key) {
+            const std::optional<double> value = ImageJValue(text, key);
+            return value && *value >= 1.0 && *value <= static_cast<double>(pages)
+                       ? static_cast<std::int64_t>(*value)
+                       : std::int64_t{1};
+        };
+        const std::int64_t channels = count("channels");
+        const std::int64_t frames = count("frames");
+        const std::optional<double> slices = ImageJValue(text, "slices");
+        const std::int64_t z =
+            slices ? count("slices") : std::max<std::int64_t>(1, pages / (channels * frames));
+        // Without slices there is no volume in one channel of one time point: the pages
+        // are the slices then, as in a plain stack (tifffile names the pages of a 3-D
+        // array channels unless told its axes).
+        if (channels * z * frames == pages && z > 1) {
+            layout.channels = channels;
+            layout.slices = z;
+            layout.frames = frames;
+        } else if (slices && *slices >= 1.0 && *slices < static_cast<double>(pages)) {
+            // A description that does not match the pages: its slices, as they come.
+            layout.slices = static_cast<std::int64_t>(*slices);
+            layout.note =
+                "the first " + FormatCount(layout.slices) + " of " + FormatCount(pages) + " pages";
+        }
+    }
+    if (choice.channel > layout.channels) {
+        Refuse(path, "has no channel " + std::to_string(choice.channel) + " (it has " +
+                         FormatCount(layout.channels) +
+                         (layout.channels == 1 ? " channel)" : " channels)"));
+    }
+    if (choice.frame > layout.frames) {
+        Refuse(path, "has no time point " + std::to_string(choice.frame) + " (it has " +
+                         FormatCount(layout.frames) +
+                         (layout.frames == 1 ? " time point)" : " time points)"));
+    }
+    layout.channel = std::max(choice.channel, 1) - 1;
+    layout.frame = std::max(choice.frame, 1) - 1;
+    for (const std::string& part :
+         {AxisNote("channel", "channels", layout.channels, choice.channel),
+          AxisNote("time point", "time points", layout.frames, choice.frame)}) {
+        if (!part.empty()) {
+            layout.note += (layout.note.empty() ? "" : "; ") + part;
+        }
+    }
+    return layout;
+}
+
 class TiffStackSource final : public CubeSource {
 public:
-    TiffStackSource(std::filesystem::path path, TiffHandle tiff, VolumeShape shape, VoxelType type)
-        : m_path(std::move(path)), m_tiff(std::move(tiff)), m_shape(std::move(shape)),
-          m_type(type) {}
+    TiffStackSource(std::filesystem::path path, TiffHandle tiff, VolumeShape shape, VoxelType type,
+                    std::vector<toff_t> pages)
+        : m_path(std::move(path)), m_tiff(std::move(tiff)), m_shape(std::move(shape)), m_type(type),
+          m_pages(std::move(pages)) {}
 
     const std::filesystem::path& Path() const override { return m_path; }
     const VolumeShape& Shape() const override { return m_shape; }
 
     void ReadSlice(std::int64_t z, float* voxels) override {
-        const std::string where = " on page " + std::to_string(z + 1);
-        if (TIFFSetDirectory(m_tiff.get(), static_cast<tdir_t>(z)) == 0) {
+        const auto page = static_cast<std::size_t>(z);
+        const std::string where = " on page " + std::to_string(m_pageNumbers[page] + 1);
+        if (TIFFSetSubDirectory(m_tiff.get(), m_pages[page]) == 0) {
             Refuse(m_path, "cannot be read" + where);
         }
         const auto width = static_cast<std::size_t>(m_shape.extent[0]);
@@ -115,27 +234,32 @@ public:
                 0) {
                 Refuse(m_path, "is damaged" + where);
             }
-            const std::size_t bad =
-                ConvertVoxels(m_row.data(), width, encoding, voxels + y * width);
-            if (bad != width) {
-                throw VolumeLoadError(m_path,
-                                      NonFiniteVoxelMessage(QuotedFileName(m_path), z,
-                                                            y * width + bad, m_shape.extent[0]));
-            }
+            m_nonFinite += ConvertVoxelsToFloat(m_row.data(), width, encoding, voxels + y * width);
         }
     }
+
+    std::string ReadNote() const override {
+        return m_nonFinite > 0 ? NonFiniteVoxelNote(m_nonFinite) : std::string();
+    }
+
+    // The page numbers (from 0) of the slices, for messages.
+    void SetPageNumbers(std::vector<std::int64_t> numbers) { m_pageNumbers = std::move(numbers); }
 
 private:
     std::filesystem::path m_path;
     TiffHandle m_tiff;
     VolumeShape m_shape;
     VoxelType m_type;
+    std::vector<toff_t> m_pages; // the directory of each slice's page
+    std::vector<std::int64_t> m_pageNumbers;
+    std::uint64_t m_nonFinite = 0;
     std::vector<std::byte> m_row;
 };
 
 } // namespace
 
-std::unique_ptr<CubeSource> OpenTiffStackSource(const std::filesystem::path& path) {
+std::unique_ptr<CubeSource> OpenTiffStackSource(const std::filesystem::path& path,
+                                                const VolumeChoice& choice) {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     // Checks that it is a regular file, without the blocking open libtiff would do.
@@ -145,36 +269,35 @@ std::unique_ptr<CubeSource> OpenTiffStackSource(const std::filesystem::path& pat
         Refuse(path, "is not a readable TIFF file");
     }
     const PageFormat first = ReadPageFormat(path, tiff.get(), 0);
-    std::int64_t pages = 1;
+    std::vector<toff_t> directories{TIFFCurrentDirOffset(tiff.get())};
     while (TIFFReadDirectory(tiff.get()) != 0) {
+        const auto pages = static_cast<std::int64_t>(directories.size());
         const PageFormat page = ReadPageFormat(path, tiff.get(), pages);
         if (page.width != first.width || page.height != first.height || page.type != first.type) {
             Refuse(path, "has pages of different sizes or types (page " +
                              std::to_string(pages + 1) + " differs from page 1)");
         }
-        ++pages;
-        if (pages > (std::int64_t{1} << 20)) {
+        if (pages >= (std::int64_t{1} << 20)) {
             Refuse(path, "has too many pages");
         }
+        directories.push_back(TIFFCurrentDirOffset(tiff.get()));
     }
-    if (TIFFSetDirectory(tiff.get(), 0) == 0) {
+    const auto pages = static_cast<std::int64_t>(directories.size());
+    if (TIFFSetSubDirectory(tiff.get(), directories[0]) == 0) {
         Refuse(path, "cannot be read");
     }
 
+    const StackLayout layout = ReadLayout(path, tiff.get(), pages, choice);
     VolumeShape shape;
     shape.format = "TIFF";
     shape.dataType = VoxelTypeName(first.type);
-    shape.extent = {first.width, first.height, pages};
+    shape.extent = {first.width, first.height, layout.slices};
+    shape.note = layout.note;
+    shape.choice = choice;
     const char* description = nullptr;
     if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEDESCRIPTION, &description) != 0 &&
         description != nullptr && std::string_view(description).rfind("ImageJ=", 0) == 0) {
         const std::string text(description);
-        if (const std::optional<double> slices = ImageJValue(text, "slices");
-            slices && *slices >= 1.0 && *slices < static_cast<double>(pages)) {
-            shape.extent[2] = static_cast<std::int64_t>(*slices);
-            shape.note = "the first " + FormatCount(shape.extent[2]) + " of " + FormatCount(pages) +
-                         " pages";
-        }
         if (const std::optional<double> spacing = ImageJValue(text, "spacing");
             spacing && *spacing > 0.0) {
             shape.spacing[2] = *spacing;
@@ -188,5 +311,14 @@ std::unique_ptr<CubeSource> OpenTiffStackSource(const std::filesystem::path& pat
             }
         }
     }
-    return std::make_unique<TiffStackSource>(path, std::move(tiff), std::move(shape), first.type);
+    std::vector<toff_t> slices;
+    std::vector<std::int64_t> numbers;
+    for (std::int64_t z = 0; z < layout.slices; ++z) {
+        numbers.push_back(layout.PageOf(z));
+        slices.push_back(directories[static_cast<std::size_t>(numbers.back())]);
+    }
+    auto source = std::make_unique<TiffStackSource>(path, std::move(tiff), std::move(shape),
+                                                    first.type, std::move(slices));
+    source->SetPageNumbers(std::move(numbers));
+    return source;
 }

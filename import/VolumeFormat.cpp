@@ -14,6 +14,7 @@
 #include "import/MetaImageSource.h"
 #include "import/NiftiSource.h"
 #include "import/NrrdSource.h"
+#include "import/RawVolumeSource.h"
 #include "import/TiffStackSource.h"
 #include "renderer/VolumeLoadError.h"
 
@@ -66,9 +67,22 @@ constexpr const char* kMetaImageExtensions[] = {".mha", ".mhd"};
 constexpr const char* kTiffExtensions[] = {".tif", ".tiff"};
 constexpr const char* kDicomExtensions[] = {".dcm"};
 
+// The formats that hold one volume of one channel: a choice of another is refused.
+std::unique_ptr<CubeSource> OpenDatVolume(const std::filesystem::path& path,
+                                          const VolumeChoice& choice) {
+    PickVolume(path, 1, choice);
+    return OpenDatSource(path);
+}
+
+std::unique_ptr<CubeSource> OpenDicomVolume(const std::filesystem::path& path,
+                                            const VolumeChoice& choice) {
+    PickVolume(path, 1, choice);
+    return OpenDicomSeriesSource(path);
+}
+
 const VolumeFormatRow kFormats[] = {
     {VolumeFormat::Dat, "Dat", "Dat Files (*.dat)", kDatExtensions, nullptr, nullptr, false,
-     OpenDatSource},
+     OpenDatVolume},
     {VolumeFormat::Nifti, "NIfTI", "NIfTI Files", kNiftiExtensions, nullptr, NiftiHint, false,
      OpenNiftiSource},
     {VolumeFormat::Nrrd, "NRRD", "NRRD Files", kNrrdExtensions, NrrdSignature, nullptr, false,
@@ -78,7 +92,7 @@ const VolumeFormatRow kFormats[] = {
     {VolumeFormat::Tiff, "TIFF", "TIFF Stacks", kTiffExtensions, TiffSignature, nullptr, false,
      OpenTiffStackSource},
     {VolumeFormat::Dicom, "DICOM", "DICOM Files", kDicomExtensions, DicomSignature, nullptr, true,
-     OpenDicomSeriesSource},
+     OpenDicomVolume},
 };
 
 // What no row claims is a .dat file, which has no sign of its own.

@@ -39,7 +39,10 @@ struct VolumeFormatRow {
     // Opens and checks a file (or folder) of this format, reading no more than its
     // header and what it needs to place the volume. Throws VolumeLoadError naming the
     // file and the problem.
-    std::unique_ptr<CubeSource> (*open)(const std::filesystem::path& path);
+    // Of a file of several channels or volumes, `choice` picks the one read; a format
+    // of one volume refuses any other than the first.
+    std::unique_ptr<CubeSource> (*open)(const std::filesystem::path& path,
+                                        const VolumeChoice& choice);
 };
 
 // Every format, .dat first and then as the File Open dialog lists them.

@@ -1,5 +1,7 @@
 #include "import/VoxelType.h"
 
+#include "renderer/VolumeLoadError.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -44,7 +46,6 @@ template <typename Stored>
 std::size_t Convert(const std::byte* bytes, std::size_t count, const VoxelEncoding& encoding,
                     float* out) noexcept {
     const bool identity = encoding.slope == 1.0 && encoding.intercept == 0.0;
-    std::size_t firstBad = count;
     if (identity && !encoding.swapBytes) {
         for (std::size_t i = 0; i < count; ++i) {
             Stored value;
@@ -63,20 +64,16 @@ std::size_t Convert(const std::byte* bytes, std::size_t count, const VoxelEncodi
         }
     }
     // Integers fit a float, but a rescale or a stored float can still be out of range.
-    if constexpr (std::is_floating_point_v<Stored>) {
-        for (std::size_t i = 0; i < count && firstBad == count; ++i) {
+    std::size_t nonFinite = 0;
+    if (std::is_floating_point_v<Stored> || !identity) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (!std::isfinite(out[i])) {
-                firstBad = i;
-            }
-        }
-    } else if (!identity) {
-        for (std::size_t i = 0; i < count && firstBad == count; ++i) {
-            if (!std::isfinite(out[i])) {
-                firstBad = i;
+                out[i] = 0.0f;
+                ++nonFinite;
             }
         }
     }
-    return firstBad;
+    return nonFinite;
 }
 
 } // namespace
@@ -121,8 +118,8 @@ const char* VoxelTypeName(VoxelType type) noexcept {
     return "";
 }
 
-std::size_t ConvertVoxels(const std::byte* bytes, std::size_t count, const VoxelEncoding& encoding,
-                          float* out) noexcept {
+std::size_t ConvertVoxelsToFloat(const std::byte* bytes, std::size_t count,
+                                 const VoxelEncoding& encoding, float* out) noexcept {
     switch (encoding.type) {
     case VoxelType::Int8:
         return Convert<std::int8_t>(bytes, count, encoding, out);
@@ -141,13 +138,12 @@ std::size_t ConvertVoxels(const std::byte* bytes, std::size_t count, const Voxel
     case VoxelType::Float64:
         return Convert<double>(bytes, count, encoding, out);
     }
-    return count;
+    return 0;
 }
 
-std::string NonFiniteVoxelMessage(const std::string& quotedName, std::int64_t z, std::size_t index,
-                                  std::int64_t rowLength) {
-    const auto i = static_cast<std::int64_t>(index);
-    return quotedName + " has a voxel that is not a finite number at (" +
-           std::to_string(i % rowLength) + ", " + std::to_string(i / rowLength) + ", " +
-           std::to_string(z) + ")";
+std::string NonFiniteVoxelNote(std::uint64_t count) {
+    return FormatCount(static_cast<std::int64_t>(count)) +
+           (count == 1 ? " voxel that is NaN or infinite was"
+                       : " voxels that are NaN or infinite were") +
+           " read as 0";
 }

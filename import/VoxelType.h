@@ -22,11 +22,11 @@ struct VoxelEncoding {
     double intercept = 0.0;
 };
 
-// Converts `count` stored values at `bytes` to floats at `out`. Returns the index of the
-// first value that is NaN or infinite after conversion, or `count` when all are finite.
-std::size_t ConvertVoxels(const std::byte* bytes, std::size_t count, const VoxelEncoding& encoding,
-                          float* out) noexcept;
+// Converts `count` stored values at `bytes` to floats at `out`. A value that is NaN or
+// infinite after conversion becomes 0, so that the render stays finite; returns how many
+// there were.
+std::size_t ConvertVoxelsToFloat(const std::byte* bytes, std::size_t count,
+                                 const VoxelEncoding& encoding, float* out) noexcept;
 
-// The message for a non-finite voxel at index `index` of slice `z` of `file`.
-std::string NonFiniteVoxelMessage(const std::string& quotedName, std::int64_t z, std::size_t index,
-                                  std::int64_t rowLength);
+// The note for a volume of which `count` voxels were NaN or infinite and read as 0.
+std::string NonFiniteVoxelNote(std::uint64_t count);

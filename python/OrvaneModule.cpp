@@ -66,7 +66,7 @@ std::unique_ptr<PythonVolume> Open(const std::filesystem::path& path,
                                    const RendererSettings& settings) {
     const py::gil_scoped_release unlocked;
     try {
-        const std::unique_ptr<CubeSource> source = OpenVolumeSource(path);
+        const std::unique_ptr<CubeSource> source = OpenVolumeSource(path, settings.volumeChoice);
         return std::make_unique<PythonVolume>(*source, settings);
     } catch (const VolumeLoadError& error) {
         RethrowVolumeError(error);

@@ -25,6 +25,16 @@ enum class CubeRule {
     PowerOfTwoWhole,
 };
 
+// Which part of a file of several volumes is read: the channel of a multi-channel stack
+// and the time point (frame) of a series of volumes, each counted from 1; 0 leaves it to
+// the reader, which takes the first and says what it left.
+struct VolumeChoice {
+    int channel = 0;
+    int frame = 0;
+
+    bool operator==(const VolumeChoice&) const = default;
+};
+
 // What a volume reader tells the renderer before any voxel is read: enough to size the
 // cube, check the memory and place the volume, so that a file can be refused before
 // anything of the volume on screen is released.
@@ -57,6 +67,9 @@ struct VolumeShape {
     // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.
     // CT volumes in Hounsfield units are converted to attenuation on loading.
     std::string modality;
+    // The channel and time point asked for when the file was opened; opening it again
+    // with the same choice gives the same volume.
+    VolumeChoice choice;
     CubeRule cubeRule = CubeRule::SmoothBinned;
 };
 
@@ -76,4 +89,8 @@ public:
     // rescaled to the file's physical values. Slices are asked for in increasing z.
     // Throws VolumeLoadError when the file turns out shorter or its data unreadable.
     virtual void ReadSlice(std::int64_t z, float* voxels) = 0;
+    // A line for the user about what reading the slices found, e.g. "3 voxels that are
+    // NaN or infinite were read as 0"; empty when nothing. Complete once the last slice
+    // has been read.
+    virtual std::string ReadNote() const { return {}; }
 };

@@ -42,6 +42,12 @@ namespace {
 // The renderer keeps extents as 16-bit numbers.
 constexpr std::int64_t kMaxSourceExtent = std::numeric_limits<std::int16_t>::max();
 
+// Every view of a volume is an image of edge × edge pixels; more than this many pixels
+// for each voxel and the cube is mostly padding around a line or a thin rod (sizes of
+// 32767 × 1 × 1 or 2 × 2 × 20000 would take gigabytes to show a few kilobytes). A
+// single slice has one pixel per voxel, a 1024 × 8 × 8 rod sixteen.
+constexpr std::int64_t kMostPixelsPerVoxel = 64;
+
 const char* const kAxisNames[] = {"x", "y", "z"};
 
 void CheckShape(const std::filesystem::path& path, const VolumeShape& shape) {
@@ -92,6 +98,19 @@ std::string Dimensions(const std::array<int, 3>& extent) {
            std::to_string(extent[2]);
 }
 
+// Refuses a volume whose views would be far larger than its voxels justify.
+void CheckThickness(const std::filesystem::path& path, const std::array<int, 3>& extent, int edge) {
+    const std::int64_t voxels = std::int64_t{extent[0]} * extent[1] * extent[2];
+    if (std::int64_t{edge} * edge > kMostPixelsPerVoxel * voxels) {
+        const std::string e = FormatCount(edge);
+        throw VolumeLoadError(path, QuotedFileName(path) +
+                                        " is too thin to show as a volume: its " +
+                                        Dimensions(extent) + " voxels would make every view " + e +
+                                        " × " + e + " pixels, more than " +
+                                        std::to_string(kMostPixelsPerVoxel) + " for each voxel");
+    }
+}
+
 std::string JoinNotes(const std::string& first, const std::string& second) {
     if (first.empty()) {
         return second;
@@ -127,6 +146,7 @@ CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
     CubePlan plan;
     plan.extent = SliceFeed::BinnedExtent(shape.extent, 1);
     plan.edge = plan.fullEdge = EdgeFor(shape, plan.extent);
+    CheckThickness(path, plan.extent, plan.fullEdge);
     plan.fullBytes = VolumeMemoryBytes(plan.fullEdge);
     while (LoadBytes(plan.edge, plan.extent, shape.extent) > budget) {
         if (m_fullResolution || shape.cubeRule == CubeRule::PowerOfTwoWhole) {
@@ -177,7 +197,7 @@ void CSpectrumRenderer::LoadSource(CubeSource& source) {
     const std::filesystem::path path = m_volumePath;
     try {
         ReleaseSpectrum();
-        const std::unique_ptr<CubeSource> again = OpenSource(path);
+        const std::unique_ptr<CubeSource> again = OpenSource(path, source.Shape().choice);
         LoadCube(*again, true, nullptr);
     } catch (...) {
         ClearVolume();
@@ -260,8 +280,10 @@ void CSpectrumRenderer::LoadCube(CubeSource& source, bool ctConversion, Hounsfie
         };
         MakeSpectrum(
             edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor());
+        geometry.note = JoinNotes(geometry.note, source.ReadNote());
         m_geometry = std::move(geometry);
         m_volumePath = path;
+        m_volumeChoice = shape.choice;
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;

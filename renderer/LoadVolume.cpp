@@ -30,7 +30,7 @@
 void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
     std::unique_ptr<CubeSource> source;
     try {
-        source = OpenSource(path);
+        source = OpenSource(path, m_openChoice);
     } catch (const VolumeLoadError&) {
         ClearVolume();
         throw;

@@ -43,7 +43,7 @@ void CSpectrumRenderer::SwitchRenderMode(RenderMode mode) {
         if (!m_keepOtherSpectrum) {
             ReleaseSpectrum();
         }
-        const std::unique_ptr<CubeSource> source = OpenSource(path);
+        const std::unique_ptr<CubeSource> source = OpenSource(path, m_volumeChoice);
         LoadSource(*source);
         m_keepOtherSpectrum = false;
     } catch (...) {
@@ -143,7 +143,7 @@ void CSpectrumRenderer::SetVolumeCtConversion(bool convert) {
     // The mode's spectrum changes with the values; the other mode's no longer fits them.
     ReleaseSpectrum();
     try {
-        const std::unique_ptr<CubeSource> source = OpenSource(path);
+        const std::unique_ptr<CubeSource> source = OpenSource(path, m_volumeChoice);
         m_volumeCt = convert;
         LoadSource(*source);
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "renderer/CubeSource.h"
 #include "renderer/RenderMode.h"
 
 #include <cstdint>
@@ -45,6 +46,10 @@ struct RendererSettings {
     // The memory a volume may take, in bytes; 0 or less means what the system has
     // available at each load.
     std::int64_t memoryBudget = 0;
+    // The channel and time point read of a file that holds several, when a volume is
+    // opened by its path (LoadVolume(path)); the first of each by default. A change of
+    // mode reads the volume on screen again with the choice it was opened with.
+    VolumeChoice volumeChoice{};
 
     bool operator==(const RendererSettings&) const = default;
 };

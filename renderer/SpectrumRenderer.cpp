@@ -74,12 +74,13 @@ bool CSpectrumRenderer::CanReopen() const noexcept {
     return m_sourceOpener || DefaultSourceOpener();
 }
 
-std::unique_ptr<CubeSource> CSpectrumRenderer::OpenSource(const std::filesystem::path& path) const {
+std::unique_ptr<CubeSource> CSpectrumRenderer::OpenSource(const std::filesystem::path& path,
+                                                          const VolumeChoice& choice) const {
     const SourceOpener& opener = m_sourceOpener ? m_sourceOpener : DefaultSourceOpener();
     if (!opener) {
         throw std::logic_error("no volume opener is set for the renderer");
     }
-    return opener(path);
+    return opener(path, choice);
 }
 
 void CSpectrumRenderer::Turn(float dx, float dy) {
@@ -120,6 +121,7 @@ void CSpectrumRenderer::ApplySettings(const RendererSettings& settings) {
     SetMemoryBudget(settings.memoryBudget);
     SetCtConversion(settings.ctConversion);
     SetFullResolution(settings.fullResolution);
+    m_openChoice = settings.volumeChoice;
     SetFirstContrast(settings.firstContrast);
     m_modeChoice = settings.mode;
     // An automatic mode is the loaded volume's, or the next load's choice.
@@ -140,6 +142,7 @@ RendererSettings CSpectrumRenderer::Settings() const noexcept {
     settings.fullResolution = m_fullResolution;
     settings.threads = m_threadSetting;
     settings.memoryBudget = m_memoryBudget;
+    settings.volumeChoice = m_openChoice;
     return settings;
 }
 

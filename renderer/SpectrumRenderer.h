@@ -3,6 +3,7 @@
 #include "renderer/support/AlignedArray.h"
 #include "renderer/Complex.h"
 #include "renderer/Contrast.h"
+#include "renderer/CubeSource.h"
 #include "renderer/HalfSliceTransform.h"
 #include "renderer/QualitySpectrum.h"
 #include "renderer/RenderMode.h"
@@ -287,9 +288,11 @@ public:
     // The edge of the image for cube edge n: n, or 1.5 n rounded up to an even number
     // for a wide field (768 for 512, 96 for 64).
     static int ImageEdge(int n, bool wide) noexcept;
-    // How a volume is opened by its path, for LoadVolume(path) and again for a change
-    // of mode: the import layer's opener in the programs. Throws VolumeLoadError.
-    using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&)>;
+    // How a volume is opened by its path, for LoadVolume(path) (with the settings'
+    // volume choice) and again for a change of mode (with the choice it was opened
+    // with): the import layer's opener in the programs. Throws VolumeLoadError.
+    using SourceOpener = std::function<std::unique_ptr<CubeSource>(const std::filesystem::path&,
+                                                                   const VolumeChoice&)>;
     // This renderer's opener; without one it uses the default.
     void SetSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
     // The opener of every renderer that has none of its own; none until a program sets
@@ -389,7 +392,8 @@ private:
     void FillCube(const SlabReader& readSlabs);
     // The source for `path` from this renderer's opener or the default. Throws
     // VolumeLoadError from the opener, std::logic_error when there is none.
-    std::unique_ptr<CubeSource> OpenSource(const std::filesystem::path& path) const;
+    std::unique_ptr<CubeSource> OpenSource(const std::filesystem::path& path,
+                                           const VolumeChoice& choice) const;
     // Whether OpenSource has an opener to use.
     bool CanReopen() const noexcept;
     void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain);
@@ -419,6 +423,7 @@ private:
     RenderMode m_renderMode = RenderMode::Fast;
     bool m_wideField = false;
     std::filesystem::path m_volumePath;
+    VolumeChoice m_volumeChoice; // what the volume's file was opened with
     SourceOpener m_sourceOpener;
     QualitySpectrum m_qualitySpectrum;
     // Set while a change of mode loads the new spectrum beside the old one.
@@ -442,6 +447,7 @@ private:
     std::vector<float> m_percentileScratch;
     VolumeGeometry m_geometry;
     bool m_fullResolution = false;
+    VolumeChoice m_openChoice; // for volumes opened by their path
     std::optional<RenderMode> m_modeChoice = RenderMode::Fast;
     std::optional<bool> m_ctChoice;
     std::optional<FirstContrast> m_firstContrast = FirstContrast::ExposureRule;

@@ -56,5 +56,6 @@ std::string MemoryMessage(const std::filesystem::path& path, int edge) {
 }
 
 std::int64_t AvailableMemoryBytes() {
-    return std::min(SystemAvailableBytes(), AddressSpaceLeftBytes());
+    const std::int64_t least = std::min(SystemAvailableBytes(), AddressSpaceLeftBytes());
+    return least / 4 * 3;
 }

@@ -11,7 +11,7 @@ packages=(
     libgl1-mesa-dri
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     libnifti2-dev libgdcm-dev zlib1g-dev libisal-dev libdeflate-dev
-    python3-nibabel python3-pydicom python3-numpy python3-tifffile
+    python3-nibabel python3-pydicom python3-numpy python3-tifffile teem-apps
     python3-dev pybind11-dev python3-pytest python3-distributed python3-scipy python3-pil
     xvfb xauth openbox
     dpkg-dev file man-db groff-base librsvg2-bin desktop-file-utils appstream shared-mime-info

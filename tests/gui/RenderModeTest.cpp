@@ -44,9 +44,9 @@ TEST_F(AppTest, HighQualityAndWideFieldSwitchKeepTheFrameAndAreRemembered) {
     EXPECT_FALSE(quality->isChecked());
     // The volume is read again while the switch runs: what the status bar says then.
     QString statusDuringSwitch;
-    g_renderer.SetSourceOpener([&](const std::filesystem::path& path) {
+    g_renderer.SetSourceOpener([&](const std::filesystem::path& path, const VolumeChoice& choice) {
         statusDuringSwitch = Frame().StatusBar().PaneText(0);
-        return OpenVolumeSource(path);
+        return OpenVolumeSource(path, choice);
     });
     PressKeys(QKeyCombination(Qt::Key_Q));
     EXPECT_EQ(statusDuringSwitch, QStringLiteral("Transforming for High Quality\u2026"));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -115,6 +116,85 @@ TEST(DataStreamTest, DamageIsReportedWhereItIs) {
                     message == "\"damaged.gz\" ended before all its voxels were read")
             << message;
     }
+}
+
+// After the bytes a reader needs, Finish decodes what the header says is left and the
+// stream's end: gzip's checksum and length and zlib's checksum are checked there, a
+// stream cut before its end is named, data after a member are ignored as gzip ignores
+// them, and a stream far longer than the header says is not decoded to its end.
+struct FinishCase {
+    const char* label;
+    int windowBits;                     // 15 + 16: gzip; 15: zlib
+    std::size_t needed;                 // bytes read before Finish
+    std::function<void(Bytes&)> change; // applied to the compressed file
+    const char* message;                // empty: Finish passes
+};
+
+void PrintTo(const FinishCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+void FlipFromEnd(Bytes& file, std::size_t back) {
+    file[file.size() - back] ^= 0x04;
+}
+
+const FinishCase kFinishCases[] = {
+    {"GzipWhole", 15 + 16, kSize, [](Bytes&) {}, ""},
+    {"GzipWholeAfterAPart", 15 + 16, kSize / 3, [](Bytes&) {}, ""},
+    {"GzipChecksum", 15 + 16, kSize, [](Bytes& file) { FlipFromEnd(file, 7); },
+     "\"stream\" is damaged: its compressed data cannot be decoded"},
+    {"GzipLength", 15 + 16, kSize, [](Bytes& file) { FlipFromEnd(file, 3); },
+     "\"stream\" is damaged: its compressed data cannot be decoded"},
+    {"GzipChecksumAfterAPart", 15 + 16, kSize / 3, [](Bytes& file) { FlipFromEnd(file, 7); },
+     "\"stream\" is damaged: its compressed data cannot be decoded"},
+    {"GzipCutTrailer", 15 + 16, kSize, [](Bytes& file) { file.resize(file.size() - 5); },
+     "\"stream\" is damaged: its compressed data end early"},
+    {"GzipTrailingZeros", 15 + 16, kSize, [](Bytes& file) { file.resize(file.size() + 100, 0); },
+     ""},
+    {"ZlibChecksum", 15, kSize, [](Bytes& file) { FlipFromEnd(file, 2); },
+     "\"stream\" is damaged: its compressed data cannot be decoded"},
+    {"ZlibWhole", 15, kSize, [](Bytes&) {}, ""},
+};
+
+class DataStreamFinishTest : public ::testing::TestWithParam<FinishCase> {};
+
+TEST_P(DataStreamFinishTest, ChecksTheEndOfTheStream) {
+    const FinishCase& c = GetParam();
+    TempDir dir;
+    const Bytes data = Data(kSize);
+    Bytes file = Deflate(data, c.windowBits);
+    c.change(file);
+    WriteBytes(dir / "stream", file);
+    const auto stream = OpenDataStream(dir / "stream", 0, DataCoding::Gzip, c.needed);
+    Bytes start(c.needed);
+    try {
+        // The end may be met while the last bytes are read, before Finish.
+        stream->Read(start.data(), start.size());
+        EXPECT_TRUE(std::equal(start.begin(), start.end(), data.begin()));
+        stream->Finish(kSize - c.needed);
+        EXPECT_STREQ(c.message, "");
+    } catch (const VolumeLoadError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataStreamFinishTest, ::testing::ValuesIn(kFinishCases),
+                         [](const ::testing::TestParamInfo<FinishCase>& param) {
+                             return std::string(param.param.label);
+                         });
+
+// A stream that holds much more than its header says is left: the tail is not decoded,
+// so a damaged checksum there passes unseen, and the time stays bounded.
+TEST(DataStreamTest, FinishDecodesNoMoreThanTheHeaderLeavesAndALittle) {
+    TempDir dir;
+    const Bytes data = Data(kSize);
+    Bytes file = Deflate(data, 15 + 16);
+    FlipFromEnd(file, 7);
+    WriteBytes(dir / "long", file);
+    const auto stream = OpenDataStream(dir / "long", 0, DataCoding::Gzip, 1000);
+    Bytes start(1000);
+    stream->Read(start.data(), start.size());
+    EXPECT_NO_THROW(stream->Finish(0));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // One volume, written by write_test_volumes.py in every format and stored type the
-// program reads (by nibabel, tifffile, pydicom and hand-written NRRD and MetaImage
-// headers), must give exactly the voxels of the same volume as .dat; the formats that
+// program reads (by nibabel, tifffile, pydicom, teem's unu and hand-written NRRD and
+// MetaImage headers), must give exactly the voxels of the same volume as .dat; the formats that
 // carry no orientation must also render, through the renderer's open step, to the
 // .dat's image.
 
@@ -42,12 +42,15 @@ const FormatCase kCases[] = {
     {"gzip-big.nrrd", "NRRD", "float32", false},
     {"detached.nhdr", "NRRD", "uint16", false},
     {"detached-gzip.nhdr", "NRRD", "int32", false},
+    {"ascii.nrrd", "NRRD", "int16", false},
     {"local.mha", "MetaImage", "int16", false},
     {"compressed.mha", "MetaImage", "float64", false},
     {"separate.mhd", "MetaImage", "uint8", false},
     {"uint16.tif", "TIFF", "uint16", false},
     {"float32.tif", "TIFF", "float32", false},
     {"uint8.tif", "TIFF", "uint8", false},
+    {"int32.tif", "TIFF", "int32", false},
+    {"float64.tif", "TIFF", "float64", false},
     {"dicom", "DICOM", "int16", true},
     {"dicom/IM0000.dcm", "DICOM", "int16", true},
     {"dicom-rle", "DICOM", "int16", true},

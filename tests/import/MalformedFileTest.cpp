@@ -132,7 +132,33 @@ std::function<void(const TempDir&)> Copy(const char* from, const char* name) {
     };
 }
 
+// A file that nibabel ships for its own tests.
+std::function<void(const TempDir&)> Shipped(const char* name) {
+    return [name](const TempDir& dir) {
+        std::filesystem::copy_file(NibabelData() / name, dir / name);
+    };
+}
+
 const MalformedCase kCases[] = {
+    // Files of no format the program reads are not read as .dat files; a .dat name
+    // keeps the .dat reader's message.
+    {"TextFile", "notes.txt", File("notes.txt", Text("hello world, this is text\n")), false,
+     "\"notes.txt\" is not a volume file of a known format (NIfTI, DICOM, NRRD, MetaImage, TIFF "
+     "or .dat)"},
+    {"TextNamedDat", "text.dat", File("text.dat", Text("hello world, this is text\n")), false,
+     "\"text.dat\" has an impossible extent 25960 along x (each extent must be 1 to 512)"},
+    {"Minc1", "minc1_1_scale.mnc", Shipped("minc1_1_scale.mnc"), false,
+     "\"minc1_1_scale.mnc\" is a MINC-1 file (NetCDF), a format that cannot be read (NIfTI, "
+     "DICOM, NRRD, MetaImage, TIFF and .dat can)"},
+    {"Minc2", "minc2_1_scale.mnc", Shipped("minc2_1_scale.mnc"), false,
+     "\"minc2_1_scale.mnc\" is an HDF5 file (as MINC-2 writes), a format that cannot be read "
+     "(NIfTI, DICOM, NRRD, MetaImage, TIFF and .dat can)"},
+    {"ParHeader", "phantom_EPI_asc_CLEAR_2_1.PAR", Shipped("phantom_EPI_asc_CLEAR_2_1.PAR"), false,
+     "\"phantom_EPI_asc_CLEAR_2_1.PAR\" is a Philips PAR/REC file, a format that cannot be read "
+     "(NIfTI, DICOM, NRRD, MetaImage, TIFF and .dat can)"},
+    {"RecData", "phantom_EPI_asc_CLEAR_2_1.REC", Shipped("phantom_EPI_asc_CLEAR_2_1.REC"), false,
+     "\"phantom_EPI_asc_CLEAR_2_1.REC\" is a Philips PAR/REC file, a format that cannot be read "
+     "(NIfTI, DICOM, NRRD, MetaImage, TIFF and .dat can)"},
     {"NiftiNoHeader", "short.nii", File("short.nii", Bytes(100, 0)), false,
      "\"short.nii\" is not a NIfTI file"},
     {"NiftiNoVoxels", "empty.nii", File("empty.nii", NiftiHeader(4, 16)), false,
@@ -141,8 +167,6 @@ const MalformedCase kCases[] = {
     {"NiftiComplex", "complex.nii", File("complex.nii", NiftiHeader(32, 64)), false,
      "\"complex.nii\" holds voxels of type COMPLEX64, which cannot be shown (only scalar "
      "integers and floats)"},
-    {"NiftiNan", "nan.nii", File("nan.nii", WithFloats(NiftiHeader(16, 32), 64, 57)), true,
-     "\"nan.nii\" has a voxel that is not a finite number at (1, 2, 3)"},
     // The scaling as stored: nifticlib would read each of these as none.
     {"NiftiSlopeInfinite", "inf.nii",
      File("inf.nii", WithScaling(NiftiHeader(4, 16), std::numeric_limits<float>::infinity(), 0.0f)),
@@ -163,13 +187,30 @@ const MalformedCase kCases[] = {
           CutEnd(Deflate(WithFloats(NiftiHeader(16, 32), 64, 1000), 15 + 16, Z_DEFAULT_COMPRESSION),
                  40)),
      true, "\"cut.nii.gz\" ended before all its voxels were read"},
+    // One bit flipped near the end of a compressed file: in the last deflate bytes, in
+    // gzip's checksum and length, in zlib's checksum. Only reading to the end finds it
+    // (for files this small the header's own read reaches the end already).
+    {"NiftiGzipDataBit", "data.nii.gz", Copy("damaged/data.nii.gz", "data.nii.gz"), true,
+     "\"data.nii.gz\" is damaged: its compressed data end early"},
+    {"NiftiGzipCrcBit", "crc.nii.gz", Copy("damaged/crc.nii.gz", "crc.nii.gz"), false,
+     "\"crc.nii.gz\" is damaged: its compressed data cannot be decoded"},
+    {"NiftiGzipLengthBit", "length.nii.gz", Copy("damaged/length.nii.gz", "length.nii.gz"), false,
+     "\"length.nii.gz\" is damaged: its compressed data cannot be decoded"},
+    {"MetaImageZlibChecksumBit", "adler.mha", Copy("damaged/adler.mha", "adler.mha"), true,
+     "\"adler.mha\" is damaged: its compressed data cannot be decoded"},
     {"NrrdNoSizes", "sizes.nrrd",
      File("sizes.nrrd", Text(std::string(kNrrdStart) + "encoding: raw\n\n")), false,
      "\"sizes.nrrd\" has no \"sizes\" field"},
-    {"NrrdAscii", "ascii.nrrd",
+    {"NrrdAsciiWord", "ascii.nrrd",
      File("ascii.nrrd",
-          Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3 4 5 6 7 8\n")),
-     false, "\"ascii.nrrd\" has data in the \"ascii\" encoding (raw and gzip can be read)"},
+          Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3 four 5 6 7 8\n")),
+     true, "\"ascii.nrrd\" has \"four\" among its numbers, which is not a number"},
+    {"NrrdAsciiShort", "few.nrrd",
+     File("few.nrrd", Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: ascii\n\n1 2 3\n")),
+     true, "\"few.nrrd\" ended before all its voxels were read"},
+    {"NrrdEncoding", "bz.nrrd",
+     File("bz.nrrd", Text(std::string(kNrrdStart) + "sizes: 2 2 2\nencoding: bzip2\n\nBZh")), false,
+     "\"bz.nrrd\" has data in the \"bzip2\" encoding (raw, gzip and ascii can be read)"},
     {"NrrdShort", "short.nrrd",
      File("short.nrrd",
           Text(std::string(kNrrdStart) + "sizes: 4 4 4\nencoding: raw\n\n0123456789")),
@@ -199,6 +240,16 @@ const MalformedCase kCases[] = {
      File("rgb.mha", Text("NDims = 2\nDimSize = 2 2\nElementNumberOfChannels = 3\n"
                           "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n")),
      false, "\"rgb.mha\" holds several values per voxel, which cannot be shown"},
+    {"MetaImageDimSizeZero", "zero.mha",
+     File("zero.mha", Text("NDims = 3\nDimSize = 4 0 4\nElementType = MET_SHORT\n"
+                           "ElementDataFile = LOCAL\n")),
+     false, "\"zero.mha\" holds no voxels: its DimSize is 0 along axis 2"},
+    {"MetaImageDimSizeFraction", "half.mha",
+     File("half.mha", Text("NDims = 3\nDimSize = 4 4 2.5\nElementType = MET_SHORT\n"
+                           "ElementDataFile = LOCAL\n")),
+     false,
+     "\"half.mha\" has an impossible DimSize 2.5 along axis 3 (each must be a whole number "
+     "from 1 on)"},
     {"MetaImageNoHeader", "text.mhd", File("text.mhd", Text("just some text\n")), false,
      "\"text.mhd\" is not a MetaImage file (no NDims and ElementDataFile lines)"},
     {"TiffCut", "cut.tif", File("cut.tif", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1}), false,
@@ -207,9 +258,9 @@ const MalformedCase kCases[] = {
      "\"rgb.tif\" has 3 samples per pixel on page 1 (only grey images can be read)"},
     {"TiffPagesDiffer", "mixed.tif", Copy("bad-tiff/mixed.tif", "mixed.tif"), false,
      "\"mixed.tif\" has pages of different sizes or types (page 2 differs from page 1)"},
-    {"TiffInt32", "int32.tif", Copy("bad-tiff/int32.tif", "int32.tif"), false,
-     "\"int32.tif\" has 32-bit samples of format 2 on page 1 (8- and 16-bit integers and 32-bit "
-     "floats can be read)"},
+    {"TiffInt64", "int64.tif", Copy("bad-tiff/int64.tif", "int64.tif"), false,
+     "\"int64.tif\" has 64-bit signed integer samples on page 1 (8-, 16- and 32-bit integers and "
+     "32- and 64-bit floats can be read)"},
     {"DicomNotAnImage", "noise.dcm", File("noise.dcm", Bytes(300, 7)), false,
      "\"noise.dcm\" is not a DICOM file with a preamble (\"DICM\" at byte 128)"},
     // (0002,0001) OB claiming 2 GiB: GDCM would size the value before reading it.

@@ -101,6 +101,12 @@ pages = numpy.ascontiguousarray(volume.transpose(2, 1, 0))
 tifffile.imwrite(path("uint16.tif"), pages.astype(numpy.uint16))
 tifffile.imwrite(path("float32.tif"), pages.astype(numpy.float32))
 tifffile.imwrite(path("uint8.tif"), pages.astype(numpy.uint8))
+tifffile.imwrite(path("int32.tif"), pages.astype(numpy.int32))
+tifffile.imwrite(path("float64.tif"), pages.astype(numpy.float64))
+
+# NRRD's text encoding, as teem's unu writes it from the raw file.
+subprocess.run(["teem-unu", "save", "-f", "nrrd", "-e", "ascii", "-i", path("raw.nrrd"),
+                "-o", path("ascii.nrrd")], check=True)
 
 
 def write_series(target, data, *, spacing=2.0, thickness=None, positions=None, series=None,
@@ -178,7 +184,114 @@ tifffile.imwrite(os.path.join(bad, "rgb.tif"), numpy.zeros((2, 4, 5, 3), numpy.u
                  photometric="rgb")
 tifffile.imwrite(os.path.join(bad, "mixed.tif"), numpy.zeros((4, 5), numpy.uint16))
 tifffile.imwrite(os.path.join(bad, "mixed.tif"), numpy.zeros((6, 5), numpy.uint16), append=True)
-tifffile.imwrite(os.path.join(bad, "int32.tif"), numpy.zeros((2, 4, 5), numpy.int32))
+tifffile.imwrite(os.path.join(bad, "int64.tif"), numpy.zeros((2, 4, 5), numpy.int64))
+
+# Files of several channels or time points, each channel c and time point t holding the
+# volume plus 100 c + 10 t (all counted from 0).
+def variant(c, t):
+    return volume + 100 * c + 10 * t
+
+
+several = path("several")
+os.makedirs(several, exist_ok=True)
+# An ImageJ hyperstack of 2 channels and 3 time points: axes TZCYX.
+hyper = numpy.stack([numpy.stack([pages + 100 * c + 10 * t for c in range(2)], axis=1)
+                     for t in range(3)]).astype(numpy.uint16)
+tifffile.imwrite(os.path.join(several, "hyperstack.tif"), hyper, imagej=True,
+                 metadata={"axes": "TZCYX"})
+# 3 channels of one time point.
+channels = numpy.stack([pages + 100 * c for c in range(3)], axis=1).astype(numpy.uint16)
+tifffile.imwrite(os.path.join(several, "channels.tif"), channels, imagej=True,
+                 metadata={"axes": "ZCYX"})
+# 12 pages that tifffile calls channels, a stack without its axes: read as slices.
+tifffile.imwrite(os.path.join(several, "unnamed-axes.tif"), pages.astype(numpy.uint16),
+                 imagej=True)
+# 4-D NIfTI of 3 volumes, gzipped.
+nibabel.save(nibabel.Nifti1Image(numpy.stack([variant(0, t) for t in range(3)], axis=3)
+                                 .astype(numpy.int16), None),
+             os.path.join(several, "volumes.nii.gz"))
+# 4-D NRRD joined by unu from three 3-D ones, raw and gzip.
+parts = []
+for t in range(3):
+    part = os.path.join(several, f"part{t}.nrrd")
+    with open(part, "wb") as out:
+        out.write(nrrd_header("short", "little", "raw").encode() + b"\n" +
+                  file_order(variant(0, t), "<i2"))
+    parts.append(part)
+subprocess.run(["teem-unu", "join", "-i", *parts, "-a", "3", "-incr",
+                "-o", os.path.join(several, "volumes.nrrd")], check=True)
+subprocess.run(["teem-unu", "save", "-f", "nrrd", "-e", "gzip",
+                "-i", os.path.join(several, "volumes.nrrd"),
+                "-o", os.path.join(several, "volumes-gzip.nrrd")], check=True)
+for part in parts:
+    os.remove(part)
+# 4-D MetaImage: its data after a header of its own (HeaderSize = -1), and compressed.
+all_volumes = b"".join(file_order(variant(0, t), "<i2") for t in range(3))
+with open(os.path.join(several, "trailing.raw"), "wb") as out:
+    out.write(b"a header of 32 bytes, not data. " + all_volumes)
+with open(os.path.join(several, "trailing.mhd"), "w") as out:
+    out.write(mha_header("MET_SHORT", "False", "False", "trailing.raw")
+              .replace("NDims = 3", "NDims = 4")
+              .replace(f"DimSize = {NX} {NY} {NZ}", f"DimSize = {NX} {NY} {NZ} 3")
+              .replace("ElementSpacing = 1 1 1", "ElementSpacing = 1 1 1 1")
+              .replace("ElementDataFile", "HeaderSize = -1\nElementDataFile"))
+with open(os.path.join(several, "compressed.mha"), "wb") as out:
+    out.write(mha_header("MET_SHORT", "False", "True", "LOCAL")
+              .replace("NDims = 3", "NDims = 4")
+              .replace(f"DimSize = {NX} {NY} {NZ}", f"DimSize = {NX} {NY} {NZ} 3")
+              .replace("ElementSpacing = 1 1 1", "ElementSpacing = 1 1 1 1").encode() +
+              zlib.compress(all_volumes))
+
+# Voxels that are not finite numbers, as nibabel and tifffile write them: the volume
+# with NaN at 5 voxels, +inf at 2 and -inf at 1 (at the same places in each file).
+nonfinite = volume.astype(numpy.float32)
+flat = nonfinite.reshape(-1)
+for index, value in zip([3, 700, 1500, 2222, 7000, 11, 4000, 7679],
+                        [numpy.nan] * 5 + [numpy.inf] * 2 + [-numpy.inf]):
+    flat[index] = value
+nonfinite_folder = path("nonfinite")
+os.makedirs(nonfinite_folder, exist_ok=True)
+with open(os.path.join(nonfinite_folder, "places.txt"), "w") as out:
+    out.write(" ".join(str(i) for i in numpy.flatnonzero(~numpy.isfinite(
+        nonfinite.transpose(2, 1, 0).reshape(-1)))))
+image = nibabel.Nifti1Image(nonfinite, None)
+image.header.set_qform(None, code=0)
+image.header.set_sform(None, code=0)
+nibabel.save(image, os.path.join(nonfinite_folder, "nan.nii"))
+tifffile.imwrite(os.path.join(nonfinite_folder, "nan.tif"),
+                 numpy.ascontiguousarray(nonfinite.transpose(2, 1, 0)))
+with open(os.path.join(nonfinite_folder, "nan.nrrd"), "wb") as out:
+    out.write(nrrd_header("float", "little", "gzip").encode() + b"\n" +
+              gzip.compress(file_order(nonfinite, "<f4")))
+
+# Compressed files with one bit flipped near their end, in the deflate data's last
+# bytes or in the gzip trailer's checksum and length.
+damaged = path("damaged")
+os.makedirs(damaged, exist_ok=True)
+packed = open(path("gzip.nii.gz"), "rb").read()
+for name, back in [("crc.nii.gz", 8), ("length.nii.gz", 2), ("data.nii.gz", 12)]:
+    bytes_ = bytearray(packed)
+    bytes_[len(bytes_) - back] ^= 0x10
+    open(os.path.join(damaged, name), "wb").write(bytes(bytes_))
+mha = open(path("compressed.mha"), "rb").read()
+bytes_ = bytearray(mha)
+bytes_[len(bytes_) - 2] ^= 0x01  # in zlib's adler32
+open(os.path.join(damaged, "adler.mha"), "wb").write(bytes(bytes_))
+
+# Volumes whose views would be far larger than their voxels: a line and rods in NRRD
+# (written as unu writes raw NRRD) and a stack of 20 000 pages of 2 x 2 pixels.
+thin = path("thin")
+os.makedirs(thin, exist_ok=True)
+for name, sizes in [("line.nrrd", (32767, 1, 1)), ("column.nrrd", (1, 1, 32767)),
+                    ("rod.nrrd", (2, 2, 20000))]:
+    count = sizes[0] * sizes[1] * sizes[2]
+    with open(os.path.join(thin, name), "wb") as out:
+        out.write((f"NRRD0004\ntype: short\ndimension: 3\nsizes: {sizes[0]} {sizes[1]} "
+                   f"{sizes[2]}\nendian: little\nencoding: raw\n\n").encode() +
+                  numpy.arange(count, dtype="<i2").tobytes())
+tifffile.imwrite(os.path.join(thin, "pages.tif"),
+                 (numpy.arange(20000 * 4) % 200).astype(numpy.uint8).reshape(20000, 2, 2),
+                 photometric="minisblack")
 
 if len(sys.argv) > 2:
     for name, syntax in [("dicom-jpeg-lossless", "1.2.840.10008.1.2.4.70"),

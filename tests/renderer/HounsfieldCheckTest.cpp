@@ -194,7 +194,7 @@ TEST(HounsfieldCheckEdgeTest, NothingCountedAndNonFiniteValuesAreNoCt) {
 // file again.
 struct PhantomRenderer {
     explicit PhantomRenderer(const PhantomCase& c) : voxels(Voxels(c)) {
-        renderer.SetSourceOpener([this](const std::filesystem::path& path) {
+        renderer.SetSourceOpener([this](const std::filesystem::path& path, const VolumeChoice&) {
             return std::make_unique<MemorySource>(
                 path, ShapeOf(kEdge, kEdge, kEdge), [this](int x, int y, int z) {
                     return voxels[static_cast<std::size_t>(x + kEdge * (y + kEdge * z))];
@@ -244,7 +244,7 @@ TEST(HounsfieldLoadTest, AChoiceWinsOverTheValuesAndNonCtStaysAsItIs) {
 // A .dat volume is never examined: its values stay as the file has them.
 TEST(HounsfieldLoadTest, ADatVolumeIsNeverConvertedByItsValues) {
     PhantomRenderer head(kPhantoms[0]);
-    head.renderer.SetSourceOpener([&head](const std::filesystem::path& path) {
+    head.renderer.SetSourceOpener([&head](const std::filesystem::path& path, const VolumeChoice&) {
         VolumeShape shape = ShapeOf(kEdge, kEdge, kEdge);
         shape.cubeRule = CubeRule::PowerOfTwoWhole;
         return std::make_unique<MemorySource>(path, shape, [&head](int x, int y, int z) {

@@ -201,9 +201,12 @@ TEST_P(ExecutionShortageTest, IsRefusedOrRendersAtEveryThreadCount) {
     const std::string refusal = "refused: \"cube.dat\" needs 1,027 MiB of memory";
     int refused = 0;
     bool loaded = false;
-    // Half-MiB steps from a limit where only the spectrum fits to the first load that
-    // succeeds (more cannot change that); the band where runs ended was over 5 MiB wide.
-    for (std::int64_t headroom = 0; headroom <= 96 * kMiB && !loaded; headroom += kMiB / 2) {
+    // Half-MiB steps from a limit where only the spectrum fits in the three quarters of
+    // the address space that a load plans for, to the first load that succeeds (more
+    // cannot change that); the band where runs ended was over 5 MiB wide.
+    const std::int64_t margin = spectrum / 3;
+    for (std::int64_t headroom = margin; headroom <= margin + 96 * kMiB && !loaded;
+         headroom += kMiB / 2) {
         const ChildResult child = load(spectrum + headroom);
         ASSERT_TRUE(child.exited) << "headroom " << headroom / kKiB << " KiB: " << Describe(child);
         if (child.out.rfind(refusal, 0) == 0) {

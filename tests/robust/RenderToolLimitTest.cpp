@@ -3,10 +3,12 @@
 // its files or refuses in one line and writes none; none ends by a signal (an uncaught
 // exception, an abort inside a library). One rendering thread, so that the limits
 // probe the program's own allocations (its encoder threads, its outputs) rather than
-// the transforms' per-thread scratch. Each run is its own child process.
+// the transforms' per-thread scratch. Each run is its own child process. Under the same
+// limits, --info's promise for a MetaImage is what its render then loads.
 
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/VolumeFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,59 @@ TEST(RenderToolLimitTest, EveryLimitGivesAllFilesOrOneLineAndNone) {
     // The sweep spans both outcomes, or it proves nothing.
     EXPECT_GT(written, 0);
     EXPECT_GT(refused, 0);
+}
+
+// What --info promises under an address-space limit is what the render then loads: the
+// cube edge it names is the image's size, and a volume it calls too large to load is
+// refused. The sweep runs from where the volume must be binned to where it loads whole.
+TEST(RenderToolLimitTest, InfoPromisesWhatTheLoadDoesUnderEveryLimit) {
+#ifdef ORVANE_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here";
+#endif
+    TempDir dir;
+    const auto volume = WriteMetaImage(dir / "v.mha", 160, 150, 140, "1 1 1", Lumpy);
+    std::set<int> edges;
+    for (std::int64_t limit = 40 * kMiB; limit <= 120 * kMiB; limit += 3 * kMiB) {
+        const std::string at = "under a limit of " + std::to_string(limit / kMiB) + " MiB";
+        const ChildResult start = RunUnderLimit(limit, {"--version"});
+        if (!start.exited || start.exitCode != 0) {
+            continue;
+        }
+        const ChildResult info =
+            RunUnderLimit(limit, {volume.string(), "--info", "--threads", "2"});
+        ASSERT_TRUE(info.exited && info.exitCode == 0) << at << ": " << Describe(info) << info.err;
+        const std::size_t edgeAt = info.out.find("\ncube edge: ");
+        ASSERT_NE(edgeAt, std::string::npos) << info.out;
+        const int edge = std::stoi(info.out.substr(edgeAt + 12));
+        const bool refused = info.out.find("too large to load") != std::string::npos;
+        // With only a few mebibytes left, the render's own set-up before its load (the
+        // transforms' wisdom, its plans) can take the last of them; such a run refuses
+        // with the memory message, which the first test covers.
+        const std::size_t availableAt = info.out.find(" MiB available");
+        ASSERT_NE(availableAt, std::string::npos) << info.out;
+        const std::size_t numberAt = info.out.rfind('(', availableAt) + 1;
+        if (std::stoll(info.out.substr(numberAt, availableAt - numberAt)) < 16) {
+            continue;
+        }
+        const std::filesystem::path png = dir / "out.png";
+        std::filesystem::remove(png);
+        const ChildResult render =
+            RunUnderLimit(limit, {volume.string(), "-o", png.string(), "--threads", "2"});
+        ASSERT_TRUE(render.exited) << at << ": " << Describe(render);
+        if (refused) {
+            EXPECT_EQ(render.exitCode, 1) << at;
+            EXPECT_NE(render.err.find("more than is available"), std::string::npos)
+                << at << ": " << render.err;
+            edges.insert(0);
+            continue;
+        }
+        ASSERT_EQ(render.exitCode, 0) << at << ": " << render.err;
+        EXPECT_EQ(ReadGreyPng(png).width, edge) << at;
+        edges.insert(edge);
+    }
+    // Both the binned and the whole cube were promised and kept, or the sweep proves
+    // nothing.
+    EXPECT_TRUE(edges.count(160) == 1 && edges.count(80) == 1) << "edges seen: " << edges.size();
 }
 
 } // namespace
