@@ -13,6 +13,9 @@
 // also written in two JPEG syntaxes by compress-dicom. Tests only read it.
 const std::filesystem::path& TestVolumes();
 
+// The folder of NIfTI files that nibabel ships for its own tests.
+std::filesystem::path NibabelData();
+
 // Runs the Python interpreter that has nibabel with `arguments`; its standard output.
 // Fails the test (and returns "") when it does not exit with 0.
 std::string RunPython(const std::vector<std::string>& arguments);

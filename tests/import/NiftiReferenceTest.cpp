@@ -47,10 +47,14 @@ const NiftiCase kCases[] = {
     {"shadowed.nii.gz", false, false},
 };
 
-// The folder of NIfTI files that nibabel ships for its own tests.
+} // namespace
+
+// Defined here, the one file of the import tests that is built with nibabel's folder.
 std::filesystem::path NibabelData() {
     return ORVANE_NIBABEL_DATA;
 }
+
+namespace {
 
 // The folder that write_nifti_cases.py filled at build time.
 std::filesystem::path WrittenCases() {
