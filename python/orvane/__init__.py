@@ -40,9 +40,10 @@ _use_installed_decoder()
 def open(path, *, quality=None, wide=False, ct=None, full_resolution=False, threads=0):
     """Opens a volume of any format the programs read, with the viewer's defaults.
 
-    quality: the quality mode (View > High Quality); None keeps the viewer's default
-    (off). wide: a 1.5 N x 1.5 N image. ct: True converts Hounsfield units for every
-    volume; None (or False) converts only those the file marks CT, as the viewer does.
+    quality: the quality mode (View > High Quality); None chooses as the viewer does
+    (the quality mode for the scanner formats, the fast one for .dat files). wide: a
+    1.5 N x 1.5 N image. ct: True converts Hounsfield units, False never does; None
+    converts the volumes that are marked or recognised as CT, as the viewer does.
     full_resolution: refuse a volume that does not fit in memory instead of binning it.
     threads: threads for loading and rendering, 0 for one per core.
 
