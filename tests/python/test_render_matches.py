@@ -2,6 +2,7 @@
 bit, in every format and mode; batches equal their single views; the grey image is
 the PNG's; and the properties describe what was loaded."""
 
+import os
 import subprocess
 
 import numpy
@@ -41,6 +42,24 @@ def tool_arguments(drag, view):
     if view:
         arguments += ["--view", view]
     return arguments
+
+
+@pytest.fixture(scope="module", autouse=True)
+def shared_plans(volumes, tmp_path_factory):
+    """The same FFT plans on both sides: bit-identical floats need them, and plans
+    measured apart (here, or by the other Python tests that share the build's wisdom
+    file) may differ in their rounding. A wisdom file of this module's own, filled by
+    orvane-render with every size the cases use before the package plans anything."""
+    settings = tmp_path_factory.mktemp("settings")
+    kept = os.environ.get("XDG_CONFIG_HOME")
+    os.environ["XDG_CONFIG_HOME"] = str(settings)
+    for fmt, _, flags, drag, view in CASES:
+        orvane_render(volumes[fmt], settings / "plans.f32", *flags, *tool_arguments(drag, view))
+    yield
+    if kept is None:
+        del os.environ["XDG_CONFIG_HOME"]
+    else:
+        os.environ["XDG_CONFIG_HOME"] = kept
 
 
 @pytest.mark.parametrize("fmt, options, flags, drag, view", CASES)
