@@ -147,6 +147,9 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         }
         geometry.pixelSize = PixelSize(geometry.spacing);
         geometry.placement = FrontalPlacement(shape);
+        if (geometry.placement) {
+            geometry.centring = CentringShift(binned, *geometry.placement);
+        }
         geometry.binning = binning;
         geometry.ctConverted = m_ctConversion || shape.modality == "CT";
         std::string binningNote;
@@ -156,7 +159,7 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
                           " voxels to fit in memory (full resolution needs " +
                           FormatCount(fullMiB) + " MiB)";
         }
-        geometry.note = JoinNotes(shape.note, binningNote);
+        geometry.note = JoinNotes(JoinNotes(shape.note, ObliqueAxesNote(shape)), binningNote);
 
         SliceFeed feed(source, binning, geometry.ctConverted);
         ClearVolumeBeforeLoad();
@@ -171,7 +174,8 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
             }
         };
         MakeSpectrum(
-            edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor());
+            edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor(),
+            geometry.centring);
         m_geometry = std::move(geometry);
         m_volumePath = path;
     } catch (const VolumeLoadError&) {
