@@ -42,8 +42,18 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     } else {
         out << "orientation: none\n";
     }
-    out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
-        << Number(shape.rescaleIntercept) << "\n";
+    if (shape.rescaleRange) {
+        // Each part as a range only where it varies.
+        const auto part = [](const std::array<double, 2>& range) {
+            return range[0] == range[1] ? Number(range[0])
+                                        : Number(range[0]) + " to " + Number(range[1]);
+        };
+        out << "rescale: value × " << part(shape.rescaleRange->slope) << " + "
+            << part(shape.rescaleRange->intercept) << " (differs between images)\n";
+    } else {
+        out << "rescale: value × " << Number(shape.rescaleSlope) << " + "
+            << Number(shape.rescaleIntercept) << "\n";
+    }
     if (shape.valueRange) {
         out << "value range: " << Number((*shape.valueRange)[0]) << " to "
             << Number((*shape.valueRange)[1]) << "\n";

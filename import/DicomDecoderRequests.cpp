@@ -4,6 +4,12 @@
 
 #include "util/DescriptorIo.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 // The longest path a request may carry.
@@ -18,6 +24,37 @@ bool SendAll(int socket, const void* data, std::size_t size) {
 
 bool ReceiveDicomBytes(int socket, void* data, std::size_t size) {
     return ReadFully(socket, data, size).bytes == size;
+}
+
+DicomReceipt ReceiveDicomBytesBy(int socket, void* data, std::size_t size,
+                                 std::chrono::steady_clock::time_point deadline) {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return DicomReceipt::TimedOut;
+        }
+        pollfd ready{socket, POLLIN, 0};
+        const int polled =
+            ::poll(&ready, 1,
+                   static_cast<int>(std::min<std::int64_t>(left.count(), std::int64_t{1} << 30)));
+        if (polled < 0 && errno != EINTR) {
+            return DicomReceipt::Ended;
+        }
+        if (polled <= 0) {
+            continue;
+        }
+        const ssize_t got = ::recv(socket, at, size, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return DicomReceipt::Ended;
+        }
+        if (got > 0) {
+            at += got;
+            size -= static_cast<std::size_t>(got);
+        }
+    }
+    return DicomReceipt::Received;
 }
 
 bool WriteDicomBytes(int file, const void* data, std::size_t size) {

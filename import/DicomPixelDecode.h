@@ -2,6 +2,7 @@
 
 #include "util/UniqueFd.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -48,31 +49,52 @@ bool WriteDicomRequest(int socket, const std::filesystem::path& file,
 bool ReadDicomRequest(int socket, std::filesystem::path& file, DicomPixelLayout& layout);
 // Reads exactly `size` bytes; false at an error or the end of the stream.
 bool ReceiveDicomBytes(int socket, void* data, std::size_t size);
+enum class DicomReceipt { Received, Ended, TimedOut };
+// Reads exactly `size` bytes unless the stream ends or fails first (Ended) or `deadline`
+// passes first (TimedOut).
+DicomReceipt ReceiveDicomBytesBy(int socket, void* data, std::size_t size,
+                                 std::chrono::steady_clock::time_point deadline);
 // Writes all `size` bytes to a file, pipe or socket; false at an error.
 bool WriteDicomBytes(int file, const void* data, std::size_t size);
 
+// Why a Decode gave no pixels: the file's pixel data (the decoder said it cannot decode
+// them, or ended on them at an assertion, a crash or its own time limit), or the
+// decoder itself (it could not be started, gave no answer in time, answered with
+// something else than the protocol's, or ended otherwise).
+enum class DicomDecodeFailure { None, Undecodable, CouldNotStart, Stalled, Garbled, Ended };
+
 // orvane-dicom-decoder, started on first use and serving one reader's requests, so that
 // a stream that ends GDCM ends only that process; one start (GDCM's dictionaries take
-// tens of milliseconds to load) serves a whole series. Ended when destroyed.
+// tens of milliseconds to load) serves a whole series. Each reply must come within the
+// time limit (ORVANE_DICOM_DECODER_TIME_LIMIT seconds, else 30: three times what the
+// decoder allows itself per image); a decoder past it is killed with its process group,
+// so that a child it left holding the socket goes too. Ended when destroyed.
 class DicomDecoderProcess {
 public:
-    DicomDecoderProcess() = default;
+    DicomDecoderProcess();
     ~DicomDecoderProcess();
     DicomDecoderProcess(const DicomDecoderProcess&) = delete;
     DicomDecoderProcess& operator=(const DicomDecoderProcess&) = delete;
 
-    // The pixels, or an empty vector when the decoder could not decode them, died, or
-    // could not be started; a decoder that died is started again for the next request.
+    // The pixels, or an empty vector when they could not be had (LastFailure says why);
+    // a decoder that died or was killed is started again for the next request.
     std::vector<std::byte> Decode(const std::filesystem::path& file,
                                   const DicomPixelLayout& layout);
+    DicomDecodeFailure LastFailure() const noexcept { return m_failure; }
     // Whether the last Decode failed because the decoder could not be started.
-    bool CouldNotStart() const noexcept { return m_couldNotStart; }
+    bool CouldNotStart() const noexcept { return m_failure == DicomDecodeFailure::CouldNotStart; }
+    std::chrono::milliseconds TimeLimit() const noexcept { return m_timeLimit; }
 
 private:
     bool Start();
     void Stop() noexcept;
+    // Kills the decoder's process group and reaps the decoder.
+    void Kill() noexcept;
+    // After the decoder's end of the stream: reaps it and says whose fault it was.
+    DicomDecodeFailure Reap() noexcept;
 
     UniqueFd m_socket;
     int m_pid = -1;
-    bool m_couldNotStart = false;
+    DicomDecodeFailure m_failure = DicomDecodeFailure::None;
+    std::chrono::milliseconds m_timeLimit;
 };

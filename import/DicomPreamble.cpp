@@ -130,6 +130,11 @@ std::string DicomStructureProblem(const std::filesystem::path& file) {
     if (transferSyntax == "1.2.840.10008.1.2.2") {
         return "is a big-endian DICOM file, which cannot be read";
     }
+    // A deflated data set cannot be checked short of inflating it, and GDCM must not
+    // see what was not checked.
+    if (transferSyntax == "1.2.840.10008.1.2.1.99") {
+        return "is a deflated DICOM file, which cannot be read";
+    }
     // The bytes read are the whole file when it is this short; then every element must
     // end inside it (GDCM asserts on one cut short), and there must be one at least
     // (GDCM asserts on a file that ends with its meta group).

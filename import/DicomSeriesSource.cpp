@@ -1,9 +1,11 @@
 // DICOM series through GDCM, in steps: find the folder and list the files GDCM may be
 // given; scan the few attributes that place each image (series, position, orientation,
 // size, rescale) without its pixels; choose the series (the file's own, or the folder's
-// largest); read and check each image's attributes against the series' orientation and
-// size; sort along the normal of the image orientation, where the gaps between
-// neighbours must be equal (SeriesSpacing); and describe the volume. The pixels are
+// largest, where a multi-frame file counts its frames); read and check each image's
+// attributes against the series' orientation and size (or, for a multi-frame file, each
+// frame's from its functional groups: DicomFrames); sort along the normal of the image
+// orientation and fit the positions to a regular grid (SeriesSpacing), placing each
+// slice of the grid on or between the images; and describe the volume. The pixels are
 // decoded one image at a time later (DicomSlices). GDCM's own messages are switched
 // off; ours name the file.
 //
@@ -12,6 +14,8 @@
 
 #include "import/DicomSeriesSource.h"
 
+#include "import/DataStream.h"
+#include "import/DicomFrames.h"
 #include "import/DicomPreamble.h"
 #include "import/DicomSlices.h"
 #include "import/HeaderText.h"
@@ -19,9 +23,10 @@
 #include "import/VoxelType.h"
 #include "renderer/VolumeLoadError.h"
 
-#include <gdcmDirectory.h>
 #include <gdcmScanner.h>
 #include <gdcmTrace.h>
+#include <gdcmUIDs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +50,9 @@ const gdcm::Tag kBitsAllocated(0x0028, 0x0100);
 const gdcm::Tag kPixelRepresentation(0x0028, 0x0103);
 const gdcm::Tag kBitsStored(0x0028, 0x0101);
 const gdcm::Tag kHighBit(0x0028, 0x0102);
+const gdcm::Tag kSopClass(0x0008, 0x0016);
+const gdcm::Tag kSliceThickness(0x0018, 0x0050);
+const gdcm::Tag kSpacingBetweenSlices(0x0018, 0x0088);
 
 // Every attribute the steps below read; an attribute not scanned reads as missing.
 const gdcm::Tag kScannedTags[] = {kSeriesUid,
@@ -61,7 +69,10 @@ const gdcm::Tag kScannedTags[] = {kSeriesUid,
                                   kBitsAllocated,
                                   kPixelRepresentation,
                                   kBitsStored,
-                                  kHighBit};
+                                  kHighBit,
+                                  kSopClass,
+                                  kSliceThickness,
+                                  kSpacingBetweenSlices};
 
 using Vector = std::array<double, 3>;
 
@@ -113,6 +124,15 @@ private:
     const std::string& m_file;
 };
 
+// The folder's entries that can be handed to GDCM, and what was left out.
+struct SeriesFiles {
+    std::vector<std::string> files;
+    std::vector<std::string> unreadable; // entries that cannot be read, by name
+    // The first DICOM file (one with the preamble) refused by the structure check.
+    std::string refusedFile;
+    std::string refusal;
+};
+
 // What was asked for: a folder, or a file of the series in its folder.
 struct SeriesRequest {
     std::filesystem::path path; // as given
@@ -125,6 +145,7 @@ struct SeriesRequest {
 struct ChosenSeries {
     std::vector<std::string> members; // in the folder's order
     std::size_t seriesInFolder = 0;
+    bool multiFrame = false; // one file whose frames are the slices
 };
 
 // The geometry every image of the series shares with its first.
@@ -174,19 +195,49 @@ SeriesRequest LocateSeries(const std::filesystem::path& path) {
     return request;
 }
 
-std::vector<std::string> ListSeriesFiles(const SeriesRequest& request) {
-    gdcm::Directory directory;
-    directory.Load(request.folder.string(), false);
-    std::vector<std::string> files;
+bool HasDicomPreamble(const std::filesystem::path& file) {
+    try {
+        const std::string start = ReadFileStart(file, 132, DataCoding::Raw);
+        return start.size() == 132 && start.compare(128, 4, "DICM") == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The folder's regular files that GDCM may parse, in the order of their names. An entry
+// that cannot be read (a dangling link, a named pipe, a device, a file without read
+// permission) is left out and named, and the listing goes on: pipes and devices would
+// block or never end.
+SeriesFiles ListSeriesFiles(const SeriesRequest& request) {
+    SeriesFiles listed;
     std::error_code error;
-    for (const std::string& name : directory.GetFilenames()) {
-        // Named pipes and devices would block or never end, and GDCM must only see files
-        // whose meta group it can parse.
-        if (std::filesystem::is_regular_file(name, error) && HasWellFormedDicomPreamble(name)) {
-            files.push_back(name);
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(request.folder, error), end; !error && it != end;
+         it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    if (error && entries.empty()) {
+        Refuse(request.path, "cannot be read: " + error.message());
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const std::filesystem::path& entry : entries) {
+        std::error_code status;
+        if (std::filesystem::is_directory(entry, status)) {
+            continue; // a series is one folder's files
+        }
+        if (!std::filesystem::is_regular_file(entry, status) ||
+            ::access(entry.c_str(), R_OK) != 0) {
+            listed.unreadable.push_back(QuotedFileName(entry.filename()));
+            continue;
+        }
+        if (const std::string problem = DicomStructureProblem(entry); problem.empty()) {
+            listed.files.push_back(entry.string());
+        } else if (listed.refusal.empty() && HasDicomPreamble(entry)) {
+            listed.refusedFile = entry.string();
+            listed.refusal = problem;
         }
     }
-    return files;
+    return listed;
 }
 
 void ScanAttributes(gdcm::Scanner& scanner, const std::vector<std::string>& files,
@@ -201,10 +252,54 @@ void ScanAttributes(gdcm::Scanner& scanner, const std::vector<std::string>& file
     }
 }
 
-ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const std::vector<std::string>& files,
+const char* const kSegmentationClass = "1.2.840.10008.5.1.4.1.1.66.4";
+
+// A file of several frames, or of frames placed by functional groups (which have no
+// image position of the file's own).
+bool IsMultiFrame(const gdcm::Scanner& scanner, const std::string& file) {
+    const std::optional<std::int64_t> frames =
+        ParseInteger(Text(scanner.GetValue(file.c_str(), kFrames)));
+    return scanner.IsKey(file.c_str()) && frames &&
+           (*frames > 1 || scanner.GetValue(file.c_str(), kPosition) == nullptr) &&
+           Text(scanner.GetValue(file.c_str(), kSopClass)) != kSegmentationClass;
+}
+
+// Why a file is not read as an image: what its SOP class says it is.
+std::string WhyNoPosition(const gdcm::Scanner& scanner, const std::string& file) {
+    const std::string sopClass =
+        file.empty() ? std::string() : Text(scanner.GetValue(file.c_str(), kSopClass));
+    if (sopClass == kSegmentationClass) {
+        return "is a DICOM segmentation (Segmentation Storage), whose frames are masks of "
+               "another image, not an image volume";
+    }
+    if (sopClass.empty()) {
+        return "is not a DICOM image with a position";
+    }
+    gdcm::UIDs uid;
+    const char* name = uid.SetFromUID(sopClass.c_str()) ? uid.GetName() : nullptr;
+    if (name == nullptr || *name == '\0') {
+        return "is a DICOM object of the class " + QuotedText(sopClass) +
+               " without an image position";
+    }
+    return "is a DICOM " + std::string(name) + " object, which has no image position to read";
+}
+
+ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const SeriesFiles& listed,
                           const SeriesRequest& request) {
+    const std::vector<std::string>& files = listed.files;
     const auto placed = [&](const std::string& file) {
-        return scanner.IsKey(file.c_str()) && scanner.GetValue(file.c_str(), kPosition) != nullptr;
+        return scanner.IsKey(file.c_str()) &&
+               ((scanner.GetValue(file.c_str(), kPosition) != nullptr &&
+                 Text(scanner.GetValue(file.c_str(), kSopClass)) != kSegmentationClass) ||
+                IsMultiFrame(scanner, file));
+    };
+    // A series counts its slices: a multi-frame file its frames.
+    const auto slicesOf = [&](const std::string& file) -> std::size_t {
+        if (!IsMultiFrame(scanner, file)) {
+            return 1;
+        }
+        return static_cast<std::size_t>(std::max<std::int64_t>(
+            1, *ParseInteger(Text(scanner.GetValue(file.c_str(), kFrames)))));
     };
     std::map<std::string, std::vector<std::string>> series;
     for (const std::string& file : files) {
@@ -218,28 +313,43 @@ ChosenSeries ChooseSeries(const gdcm::Scanner& scanner, const std::vector<std::s
             return std::filesystem::path(file).filename() == request.absolute.filename();
         });
         if (own == files.end() || !placed(*own)) {
-            Refuse(request.path, "is not a DICOM image with a position");
+            Refuse(request.path, WhyNoPosition(scanner, own == files.end() ? "" : *own));
         }
         uid = Text(scanner.GetValue(own->c_str(), kSeriesUid));
     } else {
         std::size_t most = 0;
         for (const auto& [key, members] : series) {
-            if (members.size() > most) {
-                most = members.size();
+            std::size_t count = 0;
+            for (const std::string& member : members) {
+                count += slicesOf(member);
+            }
+            if (count > most) {
+                most = count;
                 uid = key;
             }
+        }
+        if (most == 0 && !listed.refusal.empty()) {
+            Refuse(request.path, "holds no DICOM series that can be read: " +
+                                     QuotedFileName(std::filesystem::path(listed.refusedFile)) +
+                                     " " + listed.refusal);
+        }
+        if (most == 0 && !files.empty() && scanner.IsKey(files.front().c_str())) {
+            Refuse(request.path, "holds no DICOM series that can be read: " +
+                                     QuotedFileName(std::filesystem::path(files.front())) + " " +
+                                     WhyNoPosition(scanner, files.front()));
         }
         if (most == 0) {
             // Without a series in it a folder is what it was before series could be read.
             Refuse(request.path, "is a folder, not a volume file");
         }
     }
-    return {series[uid], series.size()};
+    const std::vector<std::string>& members = series[uid];
+    return {members, series.size(), members.size() == 1 && IsMultiFrame(scanner, members.front())};
 }
 
-SeriesFrame ReadSeriesFrame(const ScannedFile& first) {
+SeriesFrame ReadSeriesFrame(const ScannedFile& first, std::vector<double> orientation) {
     SeriesFrame frame;
-    frame.orientation = first.Values(kOrientation);
+    frame.orientation = std::move(orientation);
     if (frame.orientation.size() != 6) {
         Refuse(first.File(), "has no usable image orientation");
     }
@@ -295,6 +405,29 @@ void ReadPixelFormat(const ScannedFile& image, DicomSlice& slice) {
                                          : (signedPixels ? VoxelType::Int32 : VoxelType::UInt32);
 }
 
+double Depth(const Vector& position, const SeriesFrame& frame) {
+    return position[0] * frame.normal[0] + position[1] * frame.normal[1] +
+           position[2] * frame.normal[2];
+}
+
+// A rescale value: `absent` when the element is missing or empty; refused when it is
+// there but no finite number, since a default would silently change every value.
+double RescaleValue(const ScannedFile& image, const gdcm::Tag& tag, const char* name,
+                    double absent) {
+    const std::string text = image.Text(tag);
+    if (text.empty()) {
+        return absent;
+    }
+    const std::vector<double> values = ::Values(text.c_str());
+    if (values.size() != 1) {
+        char element[16];
+        std::snprintf(element, sizeof element, "(%04X,%04X)", tag.GetGroup(), tag.GetElement());
+        Refuse(image.File(), "has the DICOM element " + std::string(element) + " " + name + " " +
+                                 QuotedText(text) + ", which is not a finite number");
+    }
+    return values.front();
+}
+
 DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& frame) {
     CheckImageFits(image, frame);
     DicomSlice slice;
@@ -304,13 +437,42 @@ DicomSlice ReadSliceAttributes(const ScannedFile& image, const SeriesFrame& fram
         Refuse(image.File(), "has no usable image position");
     }
     slice.file = image.File();
-    slice.depth = position[0] * frame.normal[0] + position[1] * frame.normal[1] +
-                  position[2] * frame.normal[2];
-    const std::vector<double> slope = image.Values(kSlope);
-    const std::vector<double> intercept = image.Values(kIntercept);
-    slice.slope = slope.size() == 1 ? slope[0] : 1.0;
-    slice.intercept = intercept.size() == 1 ? intercept[0] : 0.0;
+    slice.position = {position[0], position[1], position[2]};
+    slice.depth = Depth(slice.position, frame);
+    slice.slope = RescaleValue(image, kSlope, "RescaleSlope", 1.0);
+    slice.intercept = RescaleValue(image, kIntercept, "RescaleIntercept", 0.0);
+    if (slice.slope == 0.0) {
+        Refuse(image.File(), "has the DICOM element (0028,1053) RescaleSlope 0, which would make "
+                             "every value the same");
+    }
     return slice;
+}
+
+// The frames of a multi-frame `image` as slices in order along the normal.
+std::vector<DicomSlice> ReadFrameSlices(const ScannedFile& image, const DicomFrames& frames,
+                                        const SeriesFrame& frame) {
+    if (const std::int64_t samples = image.Integer(kSamples).value_or(1); samples != 1) {
+        Refuse(image.File(), "has " + std::to_string(samples) +
+                                 " samples per pixel (only grey images can be read)");
+    }
+    DicomSlice common;
+    ReadPixelFormat(image, common);
+    common.file = image.File();
+    common.frames = static_cast<std::int64_t>(frames.frames.size());
+    std::vector<DicomSlice> slices;
+    slices.reserve(frames.frames.size());
+    for (std::size_t f = 0; f < frames.frames.size(); ++f) {
+        DicomSlice slice = common;
+        slice.frame = static_cast<std::int64_t>(f);
+        slice.position = frames.frames[f].position;
+        slice.depth = Depth(slice.position, frame);
+        slice.slope = frames.frames[f].slope;
+        slice.intercept = frames.frames[f].intercept;
+        slices.push_back(std::move(slice));
+    }
+    std::stable_sort(slices.begin(), slices.end(),
+                     [](const DicomSlice& a, const DicomSlice& b) { return a.depth < b.depth; });
+    return slices;
 }
 
 // The series' images in order along the normal.
@@ -327,17 +489,18 @@ std::vector<DicomSlice> ReadSlices(const gdcm::Scanner& scanner,
     return slices;
 }
 
-// The spacing of the sorted `slices`; refuses the series at `path` when it is not even.
-double CheckedSliceSpacing(const std::filesystem::path& path,
-                           const std::vector<DicomSlice>& slices) {
+// The regular grid of the sorted `slices`; refuses the series at `path` when a slice is
+// missing or the positions are further off a grid than rounding and jitter explain.
+SeriesSpacingResult CheckedSliceGrid(const std::filesystem::path& path,
+                                     const std::vector<DicomSlice>& slices) {
     std::vector<double> depths;
     depths.reserve(slices.size());
     for (const DicomSlice& slice : slices) {
         depths.push_back(slice.depth);
     }
-    const SeriesSpacingResult result = SeriesSpacing(depths);
+    SeriesSpacingResult result = SeriesSpacing(depths);
     if (result.fault == SpacingFault::None) {
-        return result.spacing;
+        return result;
     }
     const auto name = [&](std::size_t i) {
         return QuotedFileName(std::filesystem::path(slices[i].file));
@@ -357,11 +520,45 @@ double CheckedSliceSpacing(const std::filesystem::path& path,
     }
     Refuse(path, "has unevenly spaced slices: " + before + " and " + after + " are " +
                      Millimetres(result.gap) + " apart where others are " +
-                     Millimetres(result.spacing));
+                     Millimetres(result.medianGap));
+}
+
+// Where each slice of the grid lies among the images: on the image of its index where
+// that image is within 0.001 mm of the grid position, else between it and the
+// neighbour on the far side of the grid position (the nearest image at either end).
+std::vector<DicomSlicePlace> GridPlaces(const std::vector<DicomSlice>& slices,
+                                        const SeriesSpacingResult& grid) {
+    constexpr double kOnGrid = 1e-3;
+    std::vector<DicomSlicePlace> places(slices.size());
+    const std::size_t last = slices.size() - 1;
+    for (std::size_t k = 0; k < slices.size(); ++k) {
+        const double target = grid.origin + grid.spacing * static_cast<double>(k);
+        const double off = slices[k].depth - target;
+        if (std::fabs(off) <= kOnGrid || (off > 0.0 && k == 0) || (off < 0.0 && k == last)) {
+            places[k] = {k, 0.0};
+            continue;
+        }
+        const std::size_t below = off > 0.0 ? k - 1 : k;
+        const double from = slices[below].depth;
+        places[k] = {below, (target - from) / (slices[below + 1].depth - from)};
+    }
+    return places;
+}
+
+// The depth of a single image: the spacing its series would have, or its thickness.
+double SingleImageDepth(const ScannedFile& image) {
+    for (const gdcm::Tag& tag : {kSpacingBetweenSlices, kSliceThickness}) {
+        const std::vector<double> value = image.Values(tag);
+        if (value.size() == 1 && value[0] > 0.0) {
+            return value[0];
+        }
+    }
+    return 1.0;
 }
 
 VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
-                        const std::vector<DicomSlice>& slices, double spacing) {
+                        const std::vector<DicomSlice>& slices,
+                        const std::vector<double>& pixelSpacing, double spacing) {
     VolumeShape shape;
     shape.format = "DICOM";
     const std::optional<std::int64_t> width = ParseInteger(frame.columns);
@@ -370,7 +567,6 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
         Refuse(first.File(), "has no usable image size");
     }
     shape.extent = {*width, *height, static_cast<std::int64_t>(slices.size())};
-    const std::vector<double> pixelSpacing = first.Values(kPixelSpacing);
     if (pixelSpacing.size() == 2 && pixelSpacing[0] > 0.0 && pixelSpacing[1] > 0.0) {
         shape.spacing = {pixelSpacing[1], pixelSpacing[0], spacing};
     } else {
@@ -395,6 +591,17 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
     shape.modality = first.Text(kModality);
     shape.rescaleSlope = slices.front().slope;
     shape.rescaleIntercept = slices.front().intercept;
+    const auto [lowSlope, highSlope] = std::minmax_element(
+        slices.begin(), slices.end(),
+        [](const DicomSlice& a, const DicomSlice& b) { return a.slope < b.slope; });
+    const auto [lowIntercept, highIntercept] = std::minmax_element(
+        slices.begin(), slices.end(),
+        [](const DicomSlice& a, const DicomSlice& b) { return a.intercept < b.intercept; });
+    if (lowSlope->slope != highSlope->slope ||
+        lowIntercept->intercept != highIntercept->intercept) {
+        shape.rescaleRange = RescaleRange{{lowSlope->slope, highSlope->slope},
+                                          {lowIntercept->intercept, highIntercept->intercept}};
+    }
     return shape;
 }
 
@@ -411,17 +618,54 @@ std::filesystem::path SeriesPath(const SeriesRequest& request) {
 std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& path) {
     QuietGdcm();
     const SeriesRequest request = LocateSeries(path);
-    const std::vector<std::string> files = ListSeriesFiles(request);
+    const SeriesFiles listed = ListSeriesFiles(request);
     gdcm::Scanner scanner;
-    ScanAttributes(scanner, files, path);
-    const ChosenSeries series = ChooseSeries(scanner, files, request);
+    ScanAttributes(scanner, listed.files, path);
+    const ChosenSeries series = ChooseSeries(scanner, listed, request);
     const ScannedFile first(scanner, series.members.front());
-    const SeriesFrame frame = ReadSeriesFrame(first);
-    std::vector<DicomSlice> slices = ReadSlices(scanner, series.members, frame);
-    const double spacing = CheckedSliceSpacing(path, slices);
-    VolumeShape shape = SeriesShape(first, frame, slices, spacing);
-    if (series.seriesInFolder > 1) {
-        shape.note = "one of " + std::to_string(series.seriesInFolder) + " series in the folder";
+    std::vector<DicomSlice> slices;
+    std::vector<double> pixelSpacing = first.Values(kPixelSpacing);
+    double singleDepth = SingleImageDepth(first);
+    SeriesFrame frame;
+    if (series.multiFrame) {
+        const DicomFrames frames =
+            ReadDicomFrames(first.File(), first.Integer(kFrames).value_or(1));
+        frame = ReadSeriesFrame(first, frames.orientation);
+        slices = ReadFrameSlices(first, frames, frame);
+        pixelSpacing = frames.pixelSpacing;
+        if (frames.sliceThickness > 0.0) {
+            singleDepth = frames.sliceThickness;
+        }
+    } else {
+        frame = ReadSeriesFrame(first, first.Values(kOrientation));
+        slices = ReadSlices(scanner, series.members, frame);
     }
-    return MakeDicomSliceSource(SeriesPath(request), std::move(shape), std::move(slices));
+    const SeriesSpacingResult grid = CheckedSliceGrid(path, slices);
+    std::vector<DicomSlicePlace> places = GridPlaces(slices, grid);
+    VolumeShape shape = SeriesShape(first, frame, slices, pixelSpacing,
+                                    slices.size() == 1 ? singleDepth : grid.spacing);
+    std::vector<std::string> notes;
+    if (series.seriesInFolder > 1) {
+        notes.push_back("one of " + std::to_string(series.seriesInFolder) +
+                        " series in the folder");
+    }
+    if (std::fabs(grid.largestDeviation) > 0.01 * grid.spacing) {
+        notes.push_back("slice positions lie up to " +
+                        Millimetres(std::fabs(grid.largestDeviation)) + " off a regular grid of " +
+                        Millimetres(grid.spacing) + "; slices are interpolated to it");
+    }
+    if (!listed.unreadable.empty()) {
+        std::string names;
+        for (const std::string& name : listed.unreadable) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        notes.push_back("skipped " + std::to_string(listed.unreadable.size()) +
+                        (listed.unreadable.size() == 1 ? " entry" : " entries") +
+                        " of the folder that cannot be read: " + names);
+    }
+    for (const std::string& note : notes) {
+        shape.note += (shape.note.empty() ? "" : "; ") + note;
+    }
+    return MakeDicomSliceSource(SeriesPath(request), std::move(shape), std::move(slices),
+                                std::move(places));
 }

@@ -51,6 +51,14 @@ std::optional<double> ParseDouble(std::string_view text) {
     return value;
 }
 
+std::string QuotedText(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text.substr(0, 32)) {
+        quoted += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return quoted + (text.size() > 32 ? "...\"" : "\"");
+}
+
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
     text = TrimSpaces(text);
     if (!text.empty() && text.front() == '+') {

@@ -16,3 +16,6 @@ std::vector<std::string> SplitWords(std::string_view text);
 // The whole of `text` as a number; nullopt when it is not one (or not finite).
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<std::int64_t> ParseInteger(std::string_view text);
+// A value from a file as a message quotes it: in double quotes, printable ASCII only
+// (anything else as '?'), at most 32 characters.
+std::string QuotedText(std::string_view text);

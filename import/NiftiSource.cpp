@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -103,6 +104,31 @@ template <typename T> T HeaderValue(const std::string& start, std::size_t at, bo
     return value;
 }
 
+// The scaling as stored, which nifticlib turns into 0 ("none") when it is not finite.
+// A slope of 0 means none; so does NaN where the intercept is NaN or 0 too, as nibabel
+// has long written it. Refused: an infinite slope or intercept, and a NaN slope with a
+// real intercept, which would silently lose that offset.
+void CheckScaling(const std::filesystem::path& path, const std::string& start, int version,
+                  bool swap) {
+    const double slope =
+        version == 1 ? HeaderValue<float>(start, offsetof(nifti_1_header, scl_slope), swap)
+                     : HeaderValue<double>(start, offsetof(nifti_2_header, scl_slope), swap);
+    const double intercept =
+        version == 1 ? HeaderValue<float>(start, offsetof(nifti_1_header, scl_inter), swap)
+                     : HeaderValue<double>(start, offsetof(nifti_2_header, scl_inter), swap);
+    const bool none =
+        slope == 0.0 || (std::isnan(slope) && (std::isnan(intercept) || intercept == 0.0));
+    if (std::isinf(slope) || (std::isnan(slope) && !none)) {
+        throw VolumeLoadError(path, QuotedFileName(path) +
+                                        " has a scl_slope that is not a finite " + "number (" +
+                                        (std::isnan(slope) ? "NaN" : "infinite") + ")");
+    }
+    if (!none && !std::isfinite(intercept)) {
+        throw VolumeLoadError(path, QuotedFileName(path) +
+                                        " has a scl_inter that is not a finite number");
+    }
+}
+
 // The checks nifticlib would make itself, made first: it reports those failures on
 // stderr at any debug level, and our message says it all. Decides the byte order as
 // nifticlib does, by dim[0] (a header without dimensions is refused).
@@ -144,6 +170,7 @@ void CheckRawHeader(const std::filesystem::path& path, const std::string& start,
                                             std::to_string(axis));
         }
     }
+    CheckScaling(path, start, version, swap);
     const int datatype = HeaderValue<std::int16_t>(start, typeAt, swap);
     if (!VoxelTypeOf(datatype)) {
         throw VolumeLoadError(path,

@@ -1,8 +1,9 @@
 // The format table. A file's format is told by what it holds before what it is called:
 // magic numbers first (NRRD's "NRRD000", TIFF's byte-order mark, DICOM's "DICM" at byte
-// 128), then the weaker signs (NIfTI's and ANALYZE's header size, also inside gzip;
-// MetaImage's NDims and ElementDataFile lines), then the extension. A gzip-compressed
-// file shows only its decompressed start, and only NIfTI looks there.
+// 128, which decides where a TIFF header fills the preamble before it), then the weaker signs
+// (NIfTI's and ANALYZE's header size, also inside gzip; MetaImage's NDims and ElementDataFile
+// lines), then the extension. A gzip-compressed file shows only its decompressed start, and only
+// NIfTI looks there.
 
 #include "import/VolumeFormat.h"
 
@@ -45,13 +46,16 @@ bool MetaImageHint(const FileStart& start) {
     return !start.plain.empty() && LooksLikeMetaImage(start.plain);
 }
 
-bool TiffSignature(const FileStart& start) {
-    return start.plain.compare(0, 4, std::string("II*\0", 4)) == 0 ||
-           start.plain.compare(0, 4, std::string("MM\0*", 4)) == 0;
-}
-
 bool DicomSignature(const FileStart& start) {
     return start.plain.size() >= 132 && start.plain.compare(128, 4, "DICM") == 0;
+}
+
+// A TIFF header in the 128-byte preamble of a DICOM file is that file's second format
+// (dual-format DICOM/TIFF files): "DICM" at byte 128 decides.
+bool TiffSignature(const FileStart& start) {
+    return (start.plain.compare(0, 4, std::string("II*\0", 4)) == 0 ||
+            start.plain.compare(0, 4, std::string("MM\0*", 4)) == 0) &&
+           !DicomSignature(start);
 }
 
 constexpr const char* kDatExtensions[] = {".dat"};

@@ -6,6 +6,13 @@
 #include <optional>
 #include <string>
 
+// The rescale of a volume whose images each have their own: the smallest and largest
+// slope and intercept.
+struct RescaleRange {
+    std::array<double, 2> slope{};
+    std::array<double, 2> intercept{};
+};
+
 // How a volume's cube is sized, from its shape.
 enum class CubeRule {
     // The smallest even edge with no prime factor above 7 that holds every side of the
@@ -42,6 +49,9 @@ struct VolumeShape {
     // applied it already.
     double rescaleSlope = 1.0;
     double rescaleIntercept = 0.0;
+    // Where the rescale differs between images, its range; the values above are then the
+    // first image's.
+    std::optional<RescaleRange> rescaleRange;
     // The smallest and largest physical value, where the file states them.
     std::optional<std::array<double, 2>> valueRange;
     // The imaging modality as the file names it ("CT", "MR", ...); empty when unknown.

@@ -98,7 +98,59 @@ try:
         ds.save_as(dicom, write_like_original=False)
         seed(name, DICOM, dicom.getvalue())
 
+    def multi_frame_seed(name, sop_class, frames):
+        """Frames placed by per-frame functional groups (enhanced) or by offsets (RT dose)."""
+        from pydicom.sequence import Sequence
+        ds = Dataset()
+        ds.file_meta = FileMetaDataset()
+        ds.file_meta.MediaStorageSOPClassUID = sop_class
+        ds.file_meta.MediaStorageSOPInstanceUID = generate_uid(entropy_srcs=[name])
+        ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        ds.is_little_endian, ds.is_implicit_VR = True, False
+        ds.SOPClassUID = sop_class
+        ds.SeriesInstanceUID = generate_uid(entropy_srcs=[name, "series"])
+        ds.Rows, ds.Columns, ds.NumberOfFrames = 4, 5, 3
+        ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
+        ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+        frames(ds, Dataset, Sequence)
+        ds.PixelData = voxels[:60]
+        dicom = io.BytesIO()
+        ds.save_as(dicom, write_like_original=False)
+        seed(name, DICOM, dicom.getvalue())
+
+    def enhanced(ds, Dataset, Sequence):
+        def item(**sequences):
+            group = Dataset()
+            for keyword, values in sequences.items():
+                inner = Dataset()
+                for key, value in values.items():
+                    setattr(inner, key, value)
+                setattr(group, keyword, Sequence([inner]))
+            return group
+        ds.Modality = "CT"
+        ds.SharedFunctionalGroupsSequence = Sequence([item(
+            PlaneOrientationSequence={"ImageOrientationPatient": [1, 0, 0, 0, 1, 0]},
+            PixelMeasuresSequence={"PixelSpacing": [1, 2], "SliceThickness": 3},
+            PixelValueTransformationSequence={"RescaleSlope": 1, "RescaleIntercept": -10,
+                                              "RescaleType": "HU"})])
+        ds.PerFrameFunctionalGroupsSequence = Sequence([item(
+            PlanePositionSequence={"ImagePositionPatient": [0, 0, 3 * k]}) for k in range(3)])
+
+    def dose(ds, Dataset, Sequence):
+        ds.Modality = "RTDOSE"
+        ds.ImagePositionPatient = [0, 0, 0]
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.PixelSpacing = [1, 2]
+        ds.GridFrameOffsetVector = [0, 3, 6]
+        ds.DoseGridScaling = 0.5
+
     dicom_seed("dicom", ExplicitVRLittleEndian)
+    multi_frame_seed("dicom-enhanced", pydicom.uid.EnhancedCTImageStorage, enhanced)
+    multi_frame_seed("dicom-rtdose", pydicom.uid.RTDoseStorage, dose)
+    # A dual-format file: a TIFF header in the preamble.
+    with open(os.path.join(folder, "dicom"), "rb") as plain:
+        data = plain.read()
+    seed("dicom-tiff-preamble", DICOM, b"II*\0\x08\0\0\0" + data[9:])
     dicom_seed("dicom-implicit", ImplicitVRLittleEndian)
     try:
         dicom_seed("dicom-rle", RLELossless)

@@ -58,6 +58,13 @@ Bytes WithFloats(Bytes bytes, std::size_t count, std::size_t nanAt) {
     return bytes;
 }
 
+// With scl_slope and scl_inter as given.
+Bytes WithScaling(Bytes bytes, float slope, float intercept) {
+    Put<float>(bytes, 112, slope);
+    Put<float>(bytes, 116, intercept);
+    return bytes;
+}
+
 Bytes Text(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
@@ -136,6 +143,18 @@ const MalformedCase kCases[] = {
      "integers and floats)"},
     {"NiftiNan", "nan.nii", File("nan.nii", WithFloats(NiftiHeader(16, 32), 64, 57)), true,
      "\"nan.nii\" has a voxel that is not a finite number at (1, 2, 3)"},
+    // The scaling as stored: nifticlib would read each of these as none.
+    {"NiftiSlopeInfinite", "inf.nii",
+     File("inf.nii", WithScaling(NiftiHeader(4, 16), std::numeric_limits<float>::infinity(), 0.0f)),
+     false, "\"inf.nii\" has a scl_slope that is not a finite number (infinite)"},
+    {"NiftiSlopeNanWithAnOffset", "nan-slope.nii",
+     File("nan-slope.nii",
+          WithScaling(NiftiHeader(4, 16), std::numeric_limits<float>::quiet_NaN(), -1024.0f)),
+     false, "\"nan-slope.nii\" has a scl_slope that is not a finite number (NaN)"},
+    {"NiftiInterceptNan", "nan-inter.nii",
+     File("nan-inter.nii",
+          WithScaling(NiftiHeader(4, 16), 2.0f, std::numeric_limits<float>::quiet_NaN())),
+     false, "\"nan-inter.nii\" has a scl_inter that is not a finite number"},
     {"NiftiGzipDamaged", "damaged.nii.gz",
      File("damaged.nii.gz", Bytes{0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3, 0xff, 0xff, 0xff}), false,
      "\"damaged.nii.gz\" is damaged: its compressed data cannot be decoded"},

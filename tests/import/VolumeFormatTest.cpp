@@ -30,6 +30,14 @@ std::vector<std::uint8_t> NiftiStart() {
     return bytes;
 }
 
+// A DICOM file whose preamble holds a TIFF header, as dual-format files do.
+std::vector<std::uint8_t> DicomWithTiffPreamble() {
+    std::vector<std::uint8_t> bytes(256, 0);
+    std::memcpy(bytes.data(), "II*\0\x08\0\0\0", 8);
+    std::memcpy(bytes.data() + 128, "DICM", 4);
+    return bytes;
+}
+
 // A DICOM preamble whose first four bytes happen to read as a NIfTI header size.
 std::vector<std::uint8_t> DicomWithNiftiLikePreamble() {
     std::vector<std::uint8_t> bytes = NiftiStart();
@@ -99,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   VolumeFormat::MetaImage},
                       ContentCase{"DicomMarkWinsOverANiftiLikePreamble", "scan.nii",
                                   DicomWithNiftiLikePreamble(), VolumeFormat::Dicom},
+                      ContentCase{"DicomMarkWinsOverATiffHeaderInThePreamble", "scan.tif",
+                                  DicomWithTiffPreamble(), VolumeFormat::Dicom},
                       ContentCase{"NoSignAndNoEndingIsDat", "scan.bin",
                                   std::vector<std::uint8_t>(64, 7), VolumeFormat::Dat}),
     [](const ::testing::TestParamInfo<ContentCase>& param) {
