@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -356,7 +357,15 @@ SeriesFrame ReadSeriesFrame(const ScannedFile& first, std::vector<double> orient
     const std::vector<double>& cosines = frame.orientation;
     frame.row = {cosines[0], cosines[1], cosines[2]};
     frame.column = {cosines[3], cosines[4], cosines[5]};
+    // A unit normal, so that depths are millimetres whatever the rows and columns'
+    // lengths and angle; parallel ones are left short for SeriesShape to refuse.
     frame.normal = Cross(frame.row, frame.column);
+    const double normalLength = std::hypot(frame.normal[0], frame.normal[1], frame.normal[2]);
+    if (normalLength > 1e-3) {
+        for (double& component : frame.normal) {
+            component /= normalLength;
+        }
+    }
     frame.rows = first.Text(kRows);
     frame.columns = first.Text(kColumns);
     return frame;
@@ -605,6 +614,34 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
     return shape;
 }
 
+// The step from one slice of the grid to the next: the fitted spacing along the normal
+// plus the least-squares slope of the positions' offset across it, which a tilted
+// gantry makes (the image plane tilted while the table moves along its own axis).
+Vector SliceStep(const std::vector<DicomSlice>& slices, const SeriesFrame& frame, double spacing) {
+    Vector step{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        step[i] = spacing * frame.normal[i];
+    }
+    const std::size_t count = slices.size();
+    if (count < 2) {
+        return step;
+    }
+    const double middle = 0.5 * static_cast<double>(count - 1);
+    double weights = 0.0;
+    Vector slope{};
+    for (std::size_t k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) - middle;
+        weights += t * t;
+        for (std::size_t i = 0; i < 3; ++i) {
+            slope[i] += t * (slices[k].position[i] - slices[k].depth * frame.normal[i]);
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        step[i] += slope[i] / weights;
+    }
+    return step;
+}
+
 // The name the volume goes by: the folder asked for, or the folder of the file.
 std::filesystem::path SeriesPath(const SeriesRequest& request) {
     if (request.isFolder) {
@@ -645,6 +682,21 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     VolumeShape shape = SeriesShape(first, frame, slices, pixelSpacing,
                                     slices.size() == 1 ? singleDepth : grid.spacing);
     std::vector<std::string> notes;
+    const Vector step = SliceStep(slices, frame, grid.spacing);
+    const double stepLength = std::hypot(step[0], step[1], step[2]);
+    const double tilt = std::acos(std::min(1.0, grid.spacing / stepLength)) * 180.0 / M_PI;
+    // Below a twentieth of a degree the offsets are the positions' rounding.
+    if (slices.size() > 1 && tilt > 0.05) {
+        auto& axes = *shape.orientation;
+        for (std::size_t i = 0; i < 3; ++i) {
+            axes[i][2] = step[i] / stepLength;
+        }
+        shape.spacing[2] = stepLength;
+        char degrees[32];
+        std::snprintf(degrees, sizeof degrees, "%.1f", tilt);
+        notes.push_back("slices tilted by " + std::string(degrees) +
+                        " degrees to the table (gantry tilt): shown in their true geometry");
+    }
     if (series.seriesInFolder > 1) {
         notes.push_back("one of " + std::to_string(series.seriesInFolder) +
                         " series in the folder");
