@@ -34,6 +34,15 @@ namespace {
 
 const QString kHighQualityKey = QStringLiteral("Settings/HighQuality");
 const QString kWideFieldKey = QStringLiteral("Settings/WideField");
+const QString kCtConversionKey = QStringLiteral("Settings/CtConversion");
+
+// A setting that is not there is left to the automatic choice.
+std::optional<bool> StoredChoice(const QSettings& stored, const QString& key) {
+    if (!stored.contains(key)) {
+        return std::nullopt;
+    }
+    return stored.value(key).toBool();
+}
 // The File Open filter from the format table: .dat first and everything last, as ever;
 // between them every format the import layer reads, together and one by one.
 QString FileFilter() {
@@ -103,6 +112,9 @@ COrvaneApp::COrvaneApp() : CAppBase(OrvaneResources()) {
     Router().SetHandler(
         ID_VIEW_WIDE_FIELD, [this] { OnViewWideField(); }, [] { return g_renderer.WideField(); });
     Router().SetHandler(ID_FILE_OPEN_FOLDER, [this] { OnFileOpenFolder(); });
+    Router().SetHandler(
+        ID_IMAGE_CT_NUMBERS, [this] { OnImageCtNumbers(); },
+        [] { return g_renderer.HasVolume() && g_renderer.Geometry().ctConverted; });
 }
 
 bool COrvaneApp::InitInstance() {
@@ -143,11 +155,12 @@ void COrvaneApp::ConfigureRenderer() {
     RendererSettings settings;
     settings.threads =
         std::clamp(stored.value(QStringLiteral("Settings/Threads"), 0).toInt(), 0, kMostThreads);
-    settings.ctConversion = stored.value(QStringLiteral("Settings/CtConversion"), false).toBool();
+    settings.ctConversion = StoredChoice(stored, kCtConversionKey);
     settings.fullResolution =
         stored.value(QStringLiteral("Settings/FullResolution"), false).toBool();
-    settings.mode =
-        stored.value(kHighQualityKey, false).toBool() ? RenderMode::Quality : RenderMode::Fast;
+    if (const std::optional<bool> quality = StoredChoice(stored, kHighQualityKey)) {
+        settings.mode = *quality ? RenderMode::Quality : RenderMode::Fast;
+    }
     settings.wideField = stored.value(kWideFieldKey, false).toBool();
     g_renderer.SetWisdomPath(DefaultWisdomPath());
     // Every renderer of the program opens a volume by its path (and again for a change
@@ -185,6 +198,18 @@ void COrvaneApp::OnViewWideField() {
         settings.wideField = wide;
         g_renderer.ApplySettings(settings);
     });
+}
+
+void COrvaneApp::OnImageCtNumbers() {
+    if (!g_renderer.HasVolume()) {
+        return;
+    }
+    const bool convert = !g_renderer.Geometry().ctConverted;
+    ChangeRendering(QCoreApplication::translate("COrvaneApp", "Reading the volume again\u2026"),
+                    [convert] { g_renderer.SetVolumeCtConversion(convert); });
+    if (View() != nullptr) {
+        View()->ImageChanged();
+    }
 }
 
 void COrvaneApp::ChangeRendering(const QString& status, const std::function<void()>& change) {
@@ -293,6 +318,7 @@ bool COrvaneApp::OpenDocumentFile(const QString& path) {
     if (Document() != nullptr) {
         Document()->SetPathName(shownPath);
     }
+    ApplyVolumePlacement(*this);
     AddToRecentFileList(shownPath);
     // What of the file was left out or binned stays in the status bar until the next
     // message.

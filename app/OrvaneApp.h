@@ -31,6 +31,9 @@ public:
     // "Settings/HighQuality" and "Settings/WideField", and show the view again.
     void OnViewHighQuality();
     void OnViewWideField();
+    // Image > CT Numbers: converts the volume on screen from Hounsfield units, or stops
+    // converting it, for this volume only.
+    void OnImageCtNumbers();
     // File, Open Folder: a folder chosen in the dialog opens as a DICOM series.
     void OnFileOpenFolder();
 

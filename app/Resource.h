@@ -52,6 +52,7 @@ inline constexpr CommandId ID_IMAGE_BRIGHTNESS_CONTRAST = 0x8133;
 inline constexpr CommandId ID_IMAGE_INVERT = 0x8134;
 inline constexpr CommandId ID_IMAGE_ADJUST_EVERY_VIEW = 0x8135;
 inline constexpr CommandId ID_IMAGE_RESET_CONTRAST = 0x8136;
+inline constexpr CommandId ID_IMAGE_CT_NUMBERS = 0x8137;
 inline constexpr CommandId ID_FILE_EXPORT_VIEW = 0x8140;
 inline constexpr CommandId ID_FILE_EXPORT_TURNTABLE = 0x8141;
 inline constexpr CommandId ID_HELP_CONTROLS = 0x8150;

@@ -64,6 +64,8 @@ constexpr MenuItemEntry kImageMenu[] = {
     {nullptr, ID_SEPARATOR},
     {"&Invert", ID_IMAGE_INVERT},
     {"Adjust on &Every View", ID_IMAGE_ADJUST_EVERY_VIEW},
+    {nullptr, ID_SEPARATOR},
+    {"CT &Numbers", ID_IMAGE_CT_NUMBERS},
 };
 
 constexpr MenuItemEntry kHelpMenu[] = {
@@ -208,8 +210,10 @@ constexpr StringEntry kStrings[] = {
     {ID_IMAGE_INVERT, "Show dense parts dark, as on a film\nInvert"},
     {ID_IMAGE_ADJUST_EVERY_VIEW, "Stretch the contrast again for every new view\nAdjust on "
                                  "Every View"},
-    {ID_IMAGE_RESET_CONTRAST, "Return to the exposure chosen when the volume was "
+    {ID_IMAGE_RESET_CONTRAST, "Return to the contrast chosen when the volume was "
                               "opened\nReset Contrast"},
+    {ID_IMAGE_CT_NUMBERS, "Convert the volume's Hounsfield units to attenuation, air "
+                          "black\nCT Numbers"},
     {ID_HELP_CONTROLS, "List every mouse and key control\nControls"},
     {ID_VIEW_HIGH_QUALITY,
      "Form views without the copies of the volume that wrap in from the edges\nHigh Quality"},

@@ -124,10 +124,25 @@ void RegisterViewCommands(COrvaneApp& app) {
     });
 }
 
+// Fit to Window as chosen, or else automatic: fitted for a volume of a scanner format,
+// and at its own size for a .dat volume (as it always has been) or none.
+bool FitsToWindow(const QSettings& settings) {
+    if (settings.contains(kFitSetting)) {
+        return settings.value(kFitSetting).toBool();
+    }
+    return g_renderer.HasVolume() && !g_renderer.Geometry().datVolume;
+}
+
+void ApplyVolumePlacement(COrvaneApp& app) {
+    const QSettings settings;
+    WithView(app, [&settings](COrvaneView& view) { view.SetFitToWindow(FitsToWindow(settings)); });
+    app.Router().UpdateActions();
+}
+
 void ApplyViewSettings(COrvaneApp& app) {
     const QSettings settings;
     WithView(app, [&settings, &app](COrvaneView& view) {
-        view.SetFitToWindow(settings.value(kFitSetting, false).toBool());
+        view.SetFitToWindow(FitsToWindow(settings));
         view.SetMouseZoomAndPan(settings.value(kMouseZoomSetting, false).toBool());
         view.SetPresentedListener([&app] { UpdateReadout(app); });
     });

@@ -80,8 +80,8 @@ void RegisterGeometryBenchmarks(BenchVolumes& volumes, int threads, int repetiti
             benchmark::RegisterBenchmark(name.c_str(),
                                          [&volumes, n, kind, threads](benchmark::State& state) {
                                              CSpectrumRenderer renderer;
-                                             renderer.ApplySettings(
-                                                 RendererSettings{.threads = threads});
+                                             renderer.ApplySettings(RendererSettings{
+                                                 .mode = RenderMode::Fast, .threads = threads});
                                              renderer.SetWisdomPath(volumes.WisdomPath());
                                              {
                                                  const auto source = SourceFor(volumes, n, kind);

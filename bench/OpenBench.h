@@ -11,7 +11,8 @@
 // before the timing.
 inline void OpenBench(benchmark::State& state, const std::filesystem::path& path) {
     CSpectrumRenderer renderer;
-    renderer.ApplySettings(RendererSettings{.threads = static_cast<int>(state.range(0))});
+    renderer.ApplySettings(
+        RendererSettings{.mode = RenderMode::Fast, .threads = static_cast<int>(state.range(0))});
     renderer.OpenVolume(*OpenVolumeSource(path));
     for (auto _ : state) {
         renderer.OpenVolume(*OpenVolumeSource(path));

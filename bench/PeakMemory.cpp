@@ -24,7 +24,7 @@ std::int64_t PeakMemoryOf(const std::function<void(CSpectrumRenderer&)>& load, i
         int status = 0;
         try {
             CSpectrumRenderer renderer;
-            renderer.ApplySettings(RendererSettings{.threads = threads});
+            renderer.ApplySettings(RendererSettings{.mode = RenderMode::Fast, .threads = threads});
             renderer.SetWisdomPath(wisdom);
             load(renderer);
         } catch (const std::exception&) {

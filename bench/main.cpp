@@ -71,7 +71,7 @@ std::string ThreadsName(int threads) {
 // A renderer holding the phantom of edge n, with wisdom already learnt.
 std::unique_ptr<CSpectrumRenderer> LoadedRenderer(int n, int threads) {
     auto renderer = std::make_unique<CSpectrumRenderer>();
-    renderer->ApplySettings(RendererSettings{.threads = threads});
+    renderer->ApplySettings(RendererSettings{.mode = RenderMode::Fast, .threads = threads});
     renderer->SetWisdomPath(g_volumes->WisdomPath());
     renderer->LoadVolume(g_volumes->Volume(n));
     return renderer;

@@ -152,6 +152,12 @@ void CheckCombinations(const RenderOptions& options) {
     if (options.volume.empty()) {
         throw Refusal("no volume given");
     }
+    if (options.quality && options.fast) {
+        throw Refusal("--quality and --fast cannot be combined");
+    }
+    if (options.ctConversion && options.noCtConversion) {
+        throw Refusal("--ct and --no-ct cannot be combined");
+    }
     if (options.info) {
         return; // only the volume is looked at
     }
@@ -187,6 +193,9 @@ void CheckCombinations(const RenderOptions& options) {
     if (options.window && options.autoContrast) {
         throw Refusal("--window and --auto-contrast cannot be combined");
     }
+    if (options.exposureRule && (options.window || options.autoContrast)) {
+        throw Refusal("--exposure-rule cannot be combined with --window or --auto-contrast");
+    }
     if (options.exposureStep != 0 && (options.window || options.autoContrast)) {
         throw Refusal("--exposure-step steps the exposure rule; it cannot be combined with "
                       "--window or --auto-contrast");
@@ -197,9 +206,17 @@ void CheckCombinations(const RenderOptions& options) {
 
 RendererSettings RendererSettingsOf(const RenderOptions& options) {
     RendererSettings settings;
-    settings.mode = options.quality ? RenderMode::Quality : RenderMode::Fast;
+    if (options.quality || options.fast) {
+        settings.mode = options.quality ? RenderMode::Quality : RenderMode::Fast;
+    }
     settings.wideField = options.wide;
-    settings.ctConversion = options.ctConversion;
+    if (options.ctConversion || options.noCtConversion) {
+        settings.ctConversion = options.ctConversion;
+    }
+    // Steps of the exposure rule need the rule.
+    if (options.exposureRule || options.exposureStep != 0) {
+        settings.firstContrast = FirstContrast::ExposureRule;
+    }
     settings.fullResolution = options.fullResolution;
     settings.threads = options.threads;
     return settings;
@@ -246,6 +263,9 @@ RenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
     flag("--json", options.json);
     flag("--info", options.info);
     flag("--quality", options.quality);
+    flag("--fast", options.fast);
+    flag("--no-ct", options.noCtConversion);
+    flag("--exposure-rule", options.exposureRule);
     flag("--wide", options.wide);
     flag("--ct", options.ctConversion);
     flag("--full-resolution", options.fullResolution);

@@ -38,14 +38,20 @@ struct RenderOptions {
     // Exposure steps brighter (positive) or darker than the one the first image chose.
     int exposureStep = 0;
 
-    // Hounsfield units to attenuation for every format, not only CT (--ct).
+    // Hounsfield units to attenuation for every volume (--ct) or none (--no-ct);
+    // neither: DICOM CT and the volumes recognised as CT numbers.
     bool ctConversion = false;
+    bool noCtConversion = false;
+    // The exposure rule as the first contrast, for every format (--exposure-rule).
+    bool exposureRule = false;
     // Refuse a volume that does not fit in memory instead of binning it.
     bool fullResolution = false;
     // Print the volume's description instead of rendering it.
     bool info = false;
-    // The quality mode (the desktop program's View > High Quality).
+    // The quality mode (the desktop program's View > High Quality) or the fast mode
+    // for every volume; neither: the fast mode for .dat, the quality mode for the rest.
     bool quality = false;
+    bool fast = false;
     // A 1.5 N x 1.5 N image (View > Wide Field).
     bool wide = false;
 

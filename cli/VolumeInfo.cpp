@@ -1,5 +1,6 @@
 #include "cli/VolumeInfo.h"
 
+#include "renderer/HounsfieldCheck.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
 
@@ -72,7 +73,7 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     out << "cube edge: " << plan.edge << "\n";
     out << "image size: " << image << " × " << image << "\n";
     out << "pixel size: " << Number(plan.pixelSize) << "\n";
-    out << "mode: " << (renderer.CurrentRenderMode() == RenderMode::Quality ? "quality" : "fast")
+    out << "mode: " << (renderer.ModeFor(shape) == RenderMode::Quality ? "quality" : "fast")
         << (renderer.WideField() ? ", wide field" : "") << "\n";
     const std::int64_t mib = (VolumeMemoryBytes(plan.edge) + (1 << 20) - 1) >> 20;
     out << "memory: " << FormatCount(mib) << " MiB (" << FormatCount(available) << " MiB available";
@@ -85,4 +86,23 @@ std::string DescribeVolume(const CubeSource& source, const CSpectrumRenderer& re
     }
     out << ")\n";
     return out.str();
+}
+
+std::string DescribeCtDecision(CubeSource& source, const CSpectrumRenderer& renderer) {
+    CSpectrumRenderer::CtDecision decision;
+    std::string line = "CT numbers: ";
+    try {
+        decision = renderer.DecideCtConversion(source);
+    } catch (const VolumeLoadError& error) {
+        // Describing refuses nothing; the render says what is wrong with the voxels.
+        return line + "cannot be decided: " + error.what() + "\n";
+    }
+    if (!decision.convert) {
+        line += "not converted";
+    } else if (decision.recognised) {
+        line += std::string("recognised (") + HounsfieldCheck::kRule + "), converted";
+    } else {
+        line += "converted";
+    }
+    return line + "\n";
 }

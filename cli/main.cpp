@@ -54,7 +54,9 @@ int Run(int argc, char** argv) {
         // The same settings as a render with these options, so that --info names what
         // such a render loads and writes.
         g_renderer.ApplySettings(RendererSettingsOf(options));
-        return PrintToStdout(DescribeVolume(*source, g_renderer));
+        g_renderer.SetSourceOpener(OpenVolumeSource);
+        const std::string description = DescribeVolume(*source, g_renderer);
+        return PrintToStdout(description + DescribeCtDecision(*source, g_renderer));
     }
     try {
         RenderBatch(options, std::cout);

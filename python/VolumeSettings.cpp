@@ -21,9 +21,11 @@ RendererSettings VolumeSettingsOf(std::optional<bool> quality, bool wide, std::o
                                     std::to_string(threads));
     }
     RendererSettings settings;
-    settings.mode = quality.value_or(false) ? RenderMode::Quality : RenderMode::Fast;
+    if (quality) {
+        settings.mode = *quality ? RenderMode::Quality : RenderMode::Fast;
+    }
     settings.wideField = wide;
-    settings.ctConversion = ct.value_or(false);
+    settings.ctConversion = ct;
     settings.fullResolution = fullResolution;
     settings.threads = threads;
     return settings;

@@ -10,8 +10,10 @@
 
 class CSpectrumRenderer;
 
-// quality: the quality mode, None for the viewer's default (off); wide: the wide field;
-// ct: Hounsfield units converted for every volume (None or False: only those marked CT);
+// quality: the quality mode, False the fast mode, None the programs' automatic choice
+// (fast for .dat, quality for the rest); wide: the wide field; ct: Hounsfield units
+// converted for every volume, False for none, None the automatic choice (DICOM CT and
+// volumes recognised as CT numbers);
 // threads: 0 for one per core. Throws std::invalid_argument for a thread count below 0
 // or above the programs' most.
 RendererSettings VolumeSettingsOf(std::optional<bool> quality, bool wide, std::optional<bool> ct,

@@ -12,14 +12,20 @@
 // VolumeGeometry for why). The memory that edge needs is compared with what is
 // available; a volume that does not fit is binned by the smallest integer factor whose
 // cube fits (each cube voxel the mean of a b^3 bin, the spacing b times larger), and
-// the geometry's note says so; with full resolution it is refused instead. CT numbers
-// are converted when the source says CT or the renderer is asked to, and the
+// the geometry's note says so; with full resolution it is refused instead. The
 // spectrum's scale takes the voxel spacing into account (see VolumeGeometry).
+//
+// CT numbers are converted as the settings choose. Left automatic, a source that says
+// CT is converted, and a volume of a scanner format that names no modality has its
+// values counted by a HounsfieldCheck as they load, unconverted; when they turn out to
+// be CT numbers the volume is read again from its file and converted. So a volume that
+// is not CT (most of them) costs nothing more, and a CT volume one more load.
 
 #include "renderer/SpectrumRenderer.h"
 
 #include "renderer/CubeEdge.h"
 #include "renderer/CubeSource.h"
+#include "renderer/HounsfieldCheck.h"
 #include "renderer/SliceFeed.h"
 #include "renderer/VolumeLoadError.h"
 #include "renderer/VolumeMemory.h"
@@ -29,6 +35,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,6 +135,73 @@ CubePlan CSpectrumRenderer::PlanCube(const CubeSource& source) const {
 }
 
 void CSpectrumRenderer::LoadVolume(CubeSource& source) {
+    m_volumeCt.reset();
+    if (!m_modeChoice) {
+        // Chosen before the load, so that the volume is transformed once, for its mode.
+        m_renderMode = AutomaticMode(source.Shape().cubeRule == CubeRule::PowerOfTwoWhole);
+    }
+    LoadSource(source);
+}
+
+void CSpectrumRenderer::LoadSource(CubeSource& source) {
+    if (!m_volumeCt && m_ctChoice) {
+        m_volumeCt = *m_ctChoice;
+    }
+    const VolumeShape& shape = source.Shape();
+    const bool examine = !m_volumeCt && shape.cubeRule != CubeRule::PowerOfTwoWhole &&
+                         shape.modality.empty() && CanReopen();
+    if (!examine) {
+        const bool convert = m_volumeCt.value_or(shape.modality == "CT");
+        LoadCube(source, convert, nullptr);
+        m_volumeCt = convert;
+        return;
+    }
+    HounsfieldCheck check;
+    LoadCube(source, false, &check);
+    m_volumeCt = false;
+    if (!check.LooksLikeCt()) {
+        return;
+    }
+    const std::filesystem::path path = m_volumePath;
+    try {
+        ReleaseSpectrum();
+        const std::unique_ptr<CubeSource> again = OpenSource(path);
+        LoadCube(*again, true, nullptr);
+    } catch (...) {
+        ClearVolume();
+        throw;
+    }
+    m_volumeCt = true;
+    m_geometry.ctRecognised = true;
+    m_geometry.note =
+        JoinNotes(m_geometry.note, std::string("CT numbers recognised (") + HounsfieldCheck::kRule +
+                                       ") and converted to attenuation");
+}
+
+RenderMode CSpectrumRenderer::ModeFor(const VolumeShape& shape) const noexcept {
+    return m_modeChoice.value_or(AutomaticMode(shape.cubeRule == CubeRule::PowerOfTwoWhole));
+}
+
+CSpectrumRenderer::CtDecision CSpectrumRenderer::DecideCtConversion(CubeSource& source) const {
+    const VolumeShape& shape = source.Shape();
+    if (m_ctChoice) {
+        return {*m_ctChoice, false};
+    }
+    if (shape.cubeRule == CubeRule::PowerOfTwoWhole || !shape.modality.empty() || !CanReopen()) {
+        return {shape.modality == "CT", false};
+    }
+    HounsfieldCheck check;
+    const auto count = static_cast<std::size_t>(shape.extent[0] * shape.extent[1]);
+    std::vector<float> slice(count);
+    for (std::int64_t z = 0; z < shape.extent[2]; ++z) {
+        source.ReadSlice(z, slice.data());
+        check.Add(slice.data(), count);
+    }
+    const bool ct = check.LooksLikeCt();
+    return {ct, ct};
+}
+
+void CSpectrumRenderer::LoadCube(CubeSource& source, bool ctConversion, HounsfieldCheck* check) {
     const std::filesystem::path path = source.Path();
     int edge = 0;
     try {
@@ -151,7 +225,8 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
             geometry.centring = CentringShift(binned, *geometry.placement);
         }
         geometry.binning = binning;
-        geometry.ctConverted = m_ctConversion || shape.modality == "CT";
+        geometry.ctConverted = ctConversion;
+        geometry.datVolume = shape.cubeRule == CubeRule::PowerOfTwoWhole;
         std::string binningNote;
         if (binning > 1) {
             const std::int64_t fullMiB = (VolumeMemoryBytes(fullEdge) + (1 << 20) - 1) >> 20;
@@ -161,7 +236,7 @@ void CSpectrumRenderer::LoadVolume(CubeSource& source) {
         }
         geometry.note = JoinNotes(JoinNotes(shape.note, ObliqueAxesNote(shape)), binningNote);
 
-        SliceFeed feed(source, binning, geometry.ctConverted);
+        SliceFeed feed(source, binning, geometry.ctConverted, check);
         ClearVolumeBeforeLoad();
         m_dimX = static_cast<std::int16_t>(binned[0]);
         m_dimY = static_cast<std::int16_t>(binned[1]);

@@ -18,6 +18,11 @@ int CSpectrumRenderer::ImageEdge(int n, bool wide) noexcept {
 }
 
 void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
+    m_modeChoice = mode;
+    SwitchRenderMode(mode);
+}
+
+void CSpectrumRenderer::SwitchRenderMode(RenderMode mode) {
     if (mode == m_renderMode) {
         return;
     }
@@ -39,7 +44,7 @@ void CSpectrumRenderer::SetRenderMode(RenderMode mode) {
             ReleaseSpectrum();
         }
         const std::unique_ptr<CubeSource> source = OpenSource(path);
-        LoadVolume(*source);
+        LoadSource(*source);
         m_keepOtherSpectrum = false;
     } catch (...) {
         // Whatever the opener threw: the volume is gone, the kept spectrum with it.
@@ -129,4 +134,27 @@ void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlab
     if (!m_wisdomPath.empty()) {
         FftPlan::ExportWisdom(m_wisdomPath);
     }
+}
+
+void CSpectrumRenderer::SetVolumeCtConversion(bool convert) {
+    if (m_volumePath.empty() || convert == m_geometry.ctConverted) {
+        return;
+    }
+    const std::filesystem::path path = m_volumePath;
+    // The mode's spectrum changes with the values; the other mode's no longer fits them.
+    ReleaseSpectrum();
+    try {
+        const std::unique_ptr<CubeSource> source = OpenSource(path);
+        m_volumeCt = convert;
+        LoadSource(*source);
+    } catch (...) {
+        ClearVolume();
+        throw;
+    }
+    // Other values, another unit: the first contrast is chosen again from them.
+    ChooseExposureAgain();
+    m_contrast.windowed = false;
+    m_contrast.exposureSteps = 0;
+    RenderSlice();
+    ApplyFirstContrast();
 }

@@ -28,7 +28,10 @@ void CSpectrumRenderer::SetContrast(const DisplayContrast& contrast) {
 }
 
 void CSpectrumRenderer::ResetContrast() {
-    m_contrast.windowed = false;
+    m_contrast.windowed = m_firstWindow.has_value();
+    if (m_firstWindow) {
+        m_contrast.window = *m_firstWindow;
+    }
     m_contrast.exposureSteps = 0;
     m_contrast.adjustOnEveryView = false;
     FormImage();

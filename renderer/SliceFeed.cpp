@@ -20,8 +20,8 @@ std::array<int, 3> SliceFeed::BinnedExtent(const std::array<std::int64_t, 3>& ex
     return out;
 }
 
-SliceFeed::SliceFeed(CubeSource& source, int binning, bool ctConversion)
-    : m_source(source), m_binning(binning), m_ctConversion(ctConversion),
+SliceFeed::SliceFeed(CubeSource& source, int binning, bool ctConversion, HounsfieldCheck* check)
+    : m_source(source), m_binning(binning), m_ctConversion(ctConversion), m_check(check),
       m_sourceExtent(source.Shape().extent), m_extent(BinnedExtent(m_sourceExtent, binning)) {
     if (m_binning > 1) {
         m_sourceSlice.resize(static_cast<std::size_t>(m_sourceExtent[0] * m_sourceExtent[1]));
@@ -32,8 +32,11 @@ SliceFeed::SliceFeed(CubeSource& source, int binning, bool ctConversion)
 
 void SliceFeed::ReadSource(std::int64_t z, float* voxels) {
     m_source.ReadSlice(z, voxels);
+    const auto count = static_cast<std::size_t>(m_sourceExtent[0] * m_sourceExtent[1]);
+    if (m_check != nullptr) {
+        m_check->Add(voxels, count);
+    }
     if (m_ctConversion) {
-        const auto count = static_cast<std::size_t>(m_sourceExtent[0] * m_sourceExtent[1]);
         for (std::size_t i = 0; i < count; ++i) {
             voxels[i] = std::max(0.0f, voxels[i] + 1000.0f);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "renderer/CubeSource.h"
+#include "renderer/HounsfieldCheck.h"
 
 #include <array>
 #include <cstdint>
@@ -13,11 +14,13 @@
 // = max(0, HU + 1000): air 0, water 1000, bone above. Thousandths, because the exposure
 // rule truncates projections to integers, and a projection of attenuations near 1 would
 // come out black. Converted before binning, so that a bin holds the mean attenuation.
-// With a factor of 1 and no conversion the source's values pass unchanged.
+// With a factor of 1 and no conversion the source's values pass unchanged. A check,
+// when given, counts every source voxel as the file gives it, before both.
 class SliceFeed {
 public:
     // Requires binning >= 1 and the source's extents >= 1.
-    SliceFeed(CubeSource& source, int binning, bool ctConversion);
+    // `check`, when not null, must outlive the feed.
+    SliceFeed(CubeSource& source, int binning, bool ctConversion, HounsfieldCheck* check = nullptr);
 
     // Voxels along x, y and z after binning.
     const std::array<int, 3>& Extent() const noexcept { return m_extent; }
@@ -35,6 +38,7 @@ private:
     CubeSource& m_source;
     int m_binning;
     bool m_ctConversion;
+    HounsfieldCheck* m_check;
     std::array<std::int64_t, 3> m_sourceExtent;
     std::array<int, 3> m_extent;
     std::vector<float> m_sourceSlice;

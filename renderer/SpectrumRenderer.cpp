@@ -30,18 +30,31 @@ void CSpectrumRenderer::PrepareOpen() noexcept {
     // A window or steps chosen for the last volume mean nothing for the next one.
     m_contrast.windowed = false;
     m_contrast.exposureSteps = 0;
+    m_firstWindow.reset();
 }
 
 void CSpectrumRenderer::OpenVolume(const std::filesystem::path& path) {
     PrepareOpen();
     LoadVolume(path);
     RenderSlice();
+    ApplyFirstContrast();
 }
 
 void CSpectrumRenderer::OpenVolume(CubeSource& source) {
     PrepareOpen();
     LoadVolume(source);
     RenderSlice();
+    ApplyFirstContrast();
+}
+
+void CSpectrumRenderer::ApplyFirstContrast() {
+    m_firstWindow.reset();
+    const FirstContrast first =
+        m_firstContrast.value_or(AutomaticFirstContrast(m_geometry.datVolume));
+    if (first == FirstContrast::PercentileWindow && HasVolume()) {
+        AutoContrast();
+        m_firstWindow = m_contrast.window;
+    }
 }
 
 namespace {
@@ -55,6 +68,10 @@ CSpectrumRenderer::SourceOpener& DefaultSourceOpener() {
 
 void CSpectrumRenderer::SetDefaultSourceOpener(SourceOpener opener) {
     DefaultSourceOpener() = std::move(opener);
+}
+
+bool CSpectrumRenderer::CanReopen() const noexcept {
+    return m_sourceOpener || DefaultSourceOpener();
 }
 
 std::unique_ptr<CubeSource> CSpectrumRenderer::OpenSource(const std::filesystem::path& path) const {
@@ -103,15 +120,23 @@ void CSpectrumRenderer::ApplySettings(const RendererSettings& settings) {
     SetMemoryBudget(settings.memoryBudget);
     SetCtConversion(settings.ctConversion);
     SetFullResolution(settings.fullResolution);
-    SetRenderMode(settings.mode);
+    SetFirstContrast(settings.firstContrast);
+    m_modeChoice = settings.mode;
+    // An automatic mode is the loaded volume's, or the next load's choice.
+    if (settings.mode) {
+        SwitchRenderMode(*settings.mode);
+    } else if (!m_volumePath.empty()) {
+        SwitchRenderMode(AutomaticMode(m_geometry.datVolume));
+    }
     SetWideField(settings.wideField);
 }
 
 RendererSettings CSpectrumRenderer::Settings() const noexcept {
     RendererSettings settings;
-    settings.mode = m_renderMode;
+    settings.mode = m_modeChoice;
     settings.wideField = m_wideField;
-    settings.ctConversion = m_ctConversion;
+    settings.ctConversion = m_ctChoice;
+    settings.firstContrast = m_firstContrast;
     settings.fullResolution = m_fullResolution;
     settings.threads = m_threadSetting;
     settings.memoryBudget = m_memoryBudget;
@@ -155,4 +180,5 @@ void CSpectrumRenderer::ClearVolume() noexcept {
     m_imageWidth = m_imageHeight = 0;
     m_dimX = m_dimY = m_dimZ = 0;
     m_geometry = VolumeGeometry{};
+    m_volumeCt.reset();
 }

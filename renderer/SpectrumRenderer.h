@@ -19,10 +19,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class CubeSource;
+struct VolumeShape;
+class HounsfieldCheck;
 
 // The exposure exponent of the volume on screen; 0 means not chosen yet.
 extern std::int32_t g_exposureShift;
@@ -109,20 +112,33 @@ public:
     // loaded whole or refused; for every other source the smallest even number with no
     // prime factor above 7 that holds every side of the volume in pixels of its
     // smallest spacing (PhysicalEdge), binned by the smallest factor that fits the
-    // memory unless SetFullResolution. Converts CT numbers when the source's modality
-    // is CT or SetCtConversion asks, and turns the cube into the centred spectrum
+    // memory unless SetFullResolution. Converts CT numbers as SetCtConversion chooses,
+    // and turns the cube into the centred spectrum
     // scaled for the voxel spacing (see VolumeGeometry). The same voxels give the same
     // spectrum bit for bit whenever the same edge is chosen. Throws VolumeLoadError (the
     // source's path and a message); the renderer then holds no volume. The view frame
-    // is not touched.
+    // is not touched. A new volume: the automatic choices (mode, CT numbers) are made
+    // for it anew.
     void LoadVolume(CubeSource& source);
     // What LoadVolume(source) would do with the renderer's settings and the memory
     // available now, without reading a voxel. Throws VolumeLoadError for an impossible
     // shape (extents, spacings), as LoadVolume does.
     CubePlan PlanCube(const CubeSource& source) const;
+    // The mode a load of a volume of `shape` takes with the settings in force.
+    RenderMode ModeFor(const VolumeShape& shape) const noexcept;
+    // Whether a load of `source` with the settings in force converts CT numbers, and
+    // whether its values were recognised as CT numbers to decide it. Reads every slice
+    // of the source when the values decide (the source is used up then). Throws what
+    // the source's ReadSlice throws.
+    struct CtDecision {
+        bool convert = false;
+        bool recognised = false;
+    };
+    CtDecision DecideCtConversion(CubeSource& source) const;
     // File Open's steps in order: the default view frame, the old spectrum released, the
-    // exposure to be chosen again, LoadVolume, and the first image (RenderSlice). Throws
-    // what LoadVolume throws; the renderer then holds no volume.
+    // exposure to be chosen again, LoadVolume, the first image (RenderSlice) and its
+    // first contrast (SetFirstContrast). Throws what LoadVolume throws; the renderer
+    // then holds no volume.
     void OpenVolume(const std::filesystem::path& path);
     // The same steps for a volume from a CubeSource that has been checked already (the
     // volume on screen is kept until this is called).
@@ -167,8 +183,9 @@ public:
     // std::invalid_argument for a windowed contrast whose window SetDisplayWindow
     // refuses; the contrast is then unchanged.
     void SetContrast(const DisplayContrast& contrast);
-    // Back to the exposure rule: no window, no exposure steps, no adjusting on every
-    // view. Invert stays as it is.
+    // Back to the first contrast of the volume on screen (the exposure rule, or the
+    // percentile window its first image chose): no other window, no exposure steps, no
+    // adjusting on every view. Invert stays as it is.
     void ResetContrast();
     // `steps` exposure steps brighter (negative: darker): the exponent moves down by
     // that much, or a window's width halves for each step.
@@ -192,7 +209,8 @@ public:
 
     // Puts every choice of `settings` in force, the ones that affect loading for the
     // next load and the mode and field at once (as SetRenderMode and SetWideField do,
-    // forming the image again when a volume is loaded). Throws what those setters
+    // forming the image again when a volume is loaded; an automatic mode is the loaded
+    // volume's own). Throws what those setters
     // throw; the settings applied before the one that threw stay in force.
     void ApplySettings(const RendererSettings& settings);
     // The choices in force, as ApplySettings and the single setters below left them.
@@ -214,11 +232,24 @@ public:
     // with the memory it needs instead of being binned. Off by default.
     void SetFullResolution(bool full) noexcept { m_fullResolution = full; }
     bool FullResolution() const noexcept { return m_fullResolution; }
-    // Converts every CubeSource volume from Hounsfield units to attenuation relative to
-    // water in thousandths, max(0, HU + 1000) (air 0, water 1000), not only those whose
-    // modality is CT. Off by default.
-    void SetCtConversion(bool convert) noexcept { m_ctConversion = convert; }
-    bool CtConversion() const noexcept { return m_ctConversion; }
+    // Whether volumes are converted from Hounsfield units to attenuation relative to
+    // water in thousandths, max(0, HU + 1000) (air 0, water 1000): true every volume,
+    // false none; unset (the default) those whose modality is CT, and those of the
+    // scanner formats that state no modality and whose values HounsfieldCheck
+    // recognises as they load (the volume is then read again from its file, converted,
+    // and its note says so; without a source opener it stays as it is). For the next
+    // load.
+    void SetCtConversion(std::optional<bool> convert) noexcept { m_ctChoice = convert; }
+    std::optional<bool> CtConversion() const noexcept { return m_ctChoice; }
+    // Converts the volume on screen (or stops converting it) whatever was chosen for
+    // it: it is read again from its file, the view frame stays, and the first contrast
+    // is chosen again from the new image. Does nothing with no volume or when the
+    // volume already is as asked. Throws what SetRenderMode throws; the renderer then
+    // holds no volume.
+    void SetVolumeCtConversion(bool convert);
+    // The first image's contrast; unset means AutomaticFirstContrast of each volume.
+    // The renderer's own default is the exposure rule. For the next open.
+    void SetFirstContrast(std::optional<FirstContrast> first) noexcept { m_firstContrast = first; }
     // The memory a CubeSource volume may take, in bytes; 0 or less (the default) means
     // what the system has available at each load.
     void SetMemoryBudget(std::int64_t bytes) noexcept { m_memoryBudget = bytes; }
@@ -226,7 +257,8 @@ public:
     // .dat geometry when a .dat file (or no volume) is loaded.
     const VolumeGeometry& Geometry() const noexcept { return m_geometry; }
 
-    // Chooses how views are formed (Fast by default). The view frame and the contrast
+    // Chooses how views are formed (Fast by default) for every volume, until
+    // ApplySettings leaves the mode automatic. The view frame and the contrast
     // stay; a loaded volume is read again from its file and transformed for the new mode,
     // and the image is formed again. The old mode's spectrum is kept when memory has
     // room for both and as much again (switching back then reads nothing), else released
@@ -324,6 +356,15 @@ public:
 
 private:
     void ClearVolume() noexcept;
+    // LoadVolume for the volume on screen or a new one: converts CT numbers as
+    // m_volumeCt says when set, else as the settings choose, and sets m_volumeCt.
+    void LoadSource(CubeSource& source);
+    // One load of `source`, counting its values into `check` when not null.
+    void LoadCube(CubeSource& source, bool ctConversion, HounsfieldCheck* check);
+    // SetRenderMode without making the mode a choice.
+    void SwitchRenderMode(RenderMode mode);
+    // Puts the first contrast in force on the image just formed.
+    void ApplyFirstContrast();
     // What every load does first: ClearVolume, unless a change of mode keeps the other
     // mode's spectrum.
     void ClearVolumeBeforeLoad() noexcept;
@@ -344,6 +385,8 @@ private:
     // The source for `path` from this renderer's opener or the default. Throws
     // VolumeLoadError from the opener, std::logic_error when there is none.
     std::unique_ptr<CubeSource> OpenSource(const std::filesystem::path& path) const;
+    // Whether OpenSource has an opener to use.
+    bool CanReopen() const noexcept;
     void SampleSlice(const Vec3& u, const Vec3& v, bool bandLimited, float gain);
     void FormSlice();
     void FormAdjustedImage();
@@ -396,7 +439,14 @@ private:
     std::vector<float> m_percentileScratch;
     VolumeGeometry m_geometry;
     bool m_fullResolution = false;
-    bool m_ctConversion = false;
+    std::optional<RenderMode> m_modeChoice = RenderMode::Fast;
+    std::optional<bool> m_ctChoice;
+    std::optional<FirstContrast> m_firstContrast = FirstContrast::ExposureRule;
+    // Whether the volume on screen is converted from CT numbers; unset until a load of
+    // a new volume has decided it.
+    std::optional<bool> m_volumeCt;
+    // The window the volume's first image chose, where its first contrast is one.
+    std::optional<DisplayWindow> m_firstWindow;
     std::int64_t m_memoryBudget = 0;
     // The thread count as asked for, 0 for one per core.
     int m_threadSetting = 0;

@@ -63,6 +63,11 @@ struct VolumeGeometry {
     // The file's Hounsfield units were converted to attenuation relative to water, in
     // thousandths (see SliceFeed).
     bool ctConverted = false;
+    // The conversion was chosen because the values were recognised as CT numbers.
+    bool ctRecognised = false;
+    // Loaded by the .dat rules (CubeRule::PowerOfTwoWhole): the automatic choices are
+    // the ones a .dat volume has always been shown with.
+    bool datVolume = false;
     // For the user: what of the file was left out or changed; empty when nothing was.
     std::string note;
 

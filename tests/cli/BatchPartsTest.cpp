@@ -134,6 +134,52 @@ TEST(BatchPartsTest, OptionsBeforeAndAfterTheVolumeAndValuesStartingWithADash) {
     EXPECT_TRUE(ParseRenderOptions({"--help", "--turntable", "3"}).help);
 }
 
+// The options that choose the mode, the CT conversion and the first contrast, and the
+// renderer settings they give: nothing given leaves each choice automatic.
+struct ChoiceCase {
+    std::vector<std::string> options;
+    RendererSettings settings;
+};
+
+const ChoiceCase kChoices[] = {
+    {{}, {}},
+    {{"--quality"}, {.mode = RenderMode::Quality}},
+    {{"--fast"}, {.mode = RenderMode::Fast}},
+    {{"--ct"}, {.ctConversion = true}},
+    {{"--no-ct"}, {.ctConversion = false}},
+    {{"--exposure-rule"}, {.firstContrast = FirstContrast::ExposureRule}},
+    // Exposure steps step the exposure rule, so they bring it along.
+    {{"--exposure-step", "2"}, {.firstContrast = FirstContrast::ExposureRule}},
+    {{"--fast", "--no-ct", "--exposure-rule", "--wide"},
+     {.mode = RenderMode::Fast,
+      .wideField = true,
+      .ctConversion = false,
+      .firstContrast = FirstContrast::ExposureRule}},
+};
+
+TEST(BatchPartsTest, ModeCtAndContrastOptionsGiveTheirSettingsAndNoneLeavesThemAutomatic) {
+    for (const ChoiceCase& c : kChoices) {
+        std::vector<std::string> args{"v.nii", "-o", "o.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RendererSettings settings = RendererSettingsOf(ParseRenderOptions(args));
+        EXPECT_EQ(settings.mode, c.settings.mode) << args.back();
+        EXPECT_EQ(settings.ctConversion, c.settings.ctConversion) << args.back();
+        EXPECT_EQ(settings.firstContrast, c.settings.firstContrast) << args.back();
+        EXPECT_EQ(settings.wideField, c.settings.wideField) << args.back();
+    }
+    const std::vector<std::vector<std::string>> contradictions = {
+        {"--quality", "--fast"},
+        {"--ct", "--no-ct"},
+        {"--exposure-rule", "--auto-contrast"},
+        {"--exposure-rule", "--window", "0,1"},
+    };
+    for (const auto& options : contradictions) {
+        std::vector<std::string> args{"v.nii", "-o", "o.png"};
+        args.insert(args.end(), options.begin(), options.end());
+        EXPECT_THROW(ParseRenderOptions(args), std::invalid_argument) << options.front();
+    }
+}
+
 TEST(BatchPartsTest, AFailedJobStopsTheRestAndComesBack) {
     for (const int threads : {1, 3}) {
         BackgroundJobs jobs(threads, 2);

@@ -40,13 +40,16 @@ std::int16_t WaterInAir(int x, int y, int z) {
     return static_cast<std::int16_t>(inside ? 0 : -1000);
 }
 
+// In the fast mode with the exposure rule, as .dat volumes are shown, so that the
+// values decide black and white.
 TEST(RenderToolGeometryTest, CtConvertsHounsfieldUnitsSoThatAirIsBlack) {
     TempDir dir;
     const auto volume = WriteMetaImage(dir / "water.mha", 16, 16, 16, "1 1 1", WaterInAir);
     for (const bool ct : {false, true}) {
         const auto png = dir / (ct ? "ct.png" : "plain.png");
         const auto [code, out] =
-            RunTool(dir, volume.string() + " -o " + png.string() + (ct ? " --ct" : ""));
+            RunTool(dir, volume.string() + " -o " + png.string() + " --fast --exposure-rule" +
+                             (ct ? " --ct" : " --no-ct"));
         ASSERT_EQ(code, 0) << ReadText(dir / "stderr");
         const GreyImage image = ReadGreyPng(png);
         ASSERT_EQ(image.width, 16);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ostream>
 #include <regex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -44,14 +45,18 @@ const InfoCase kCases[] = {
     {"DatFast", true, {}, 64},
     {"DatQualityWide", true, {.mode = RenderMode::Quality, .wideField = true}, 64},
     {"DatTightBudget", true, {.memoryBudget = 300'000}, 0},
-    {"MetaImageFast", false, {}, 40},
-    {"MetaImageWide", false, {.wideField = true}, 40},
-    {"MetaImageBinned", false, {.memoryBudget = 300'000}, 20},
+    {"MetaImageFast", false, {.mode = RenderMode::Fast}, 40},
+    {"MetaImageAutomatic", false, {}, 40},
+    {"MetaImageWide", false, {.mode = RenderMode::Fast, .wideField = true}, 40},
+    {"MetaImageBinned", false, {.mode = RenderMode::Fast, .memoryBudget = 300'000}, 20},
     {"MetaImageQualityWideBinned",
      false,
      {.mode = RenderMode::Quality, .wideField = true, .memoryBudget = 300'000},
      20},
-    {"MetaImageFullResolutionRefused", false, {.fullResolution = true, .memoryBudget = 300'000}, 0},
+    {"MetaImageFullResolutionRefused",
+     false,
+     {.mode = RenderMode::Fast, .fullResolution = true, .memoryBudget = 300'000},
+     0},
 };
 
 class VolumeInfoTest : public ::testing::TestWithParam<InfoCase> {};
@@ -77,6 +82,41 @@ TEST_P(VolumeInfoTest, NamesWhatTheLoadWithTheSameSettingsGives) {
     EXPECT_EQ(NumberAfter(info, "cube edge: "), renderer.m_nx) << info;
     EXPECT_EQ(NumberAfter(info, "image size: "), renderer.m_imageWidth) << info;
     EXPECT_EQ(NumberAfter(info, "image size: [0-9]+ × "), renderer.m_imageHeight) << info;
+    const char* mode = renderer.CurrentRenderMode() == RenderMode::Quality ? "quality" : "fast";
+    EXPECT_NE(info.find(std::string("mode: ") + mode), std::string::npos) << info;
+}
+
+// Air around a water cube, in Hounsfield units.
+std::int16_t WaterInAir(int x, int y, int z) {
+    const bool inside = x >= 5 && x < 11 && y >= 5 && y < 11 && z >= 5 && z < 11;
+    return static_cast<std::int16_t>(inside ? 0 : -1000);
+}
+
+struct CtInfoCase {
+    bool ct; // water in air, else the ramp
+    std::optional<bool> choice;
+    const char* line;
+};
+
+TEST(VolumeInfoCtTest, TheCtLineSaysWhatTheLoadDecides) {
+    const CtInfoCase cases[] = {
+        {true, std::nullopt, "CT numbers: recognised ("},
+        {true, false, "CT numbers: not converted\n"},
+        {false, std::nullopt, "CT numbers: not converted\n"},
+        {false, true, "CT numbers: converted\n"},
+    };
+    for (const CtInfoCase& c : cases) {
+        TempDir dir;
+        const auto path = WriteMetaImage(dir / "v.mha", 16, 16, 16, "1 1 1",
+                                         c.ct ? VoxelFunction(WaterInAir) : VoxelFunction(Ramp));
+        CSpectrumRenderer renderer;
+        renderer.SetSourceOpener(OpenVolumeSource);
+        renderer.ApplySettings(RendererSettings{.ctConversion = c.choice});
+        const std::string line = DescribeCtDecision(*OpenVolumeSource(path), renderer);
+        EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
+        renderer.OpenVolume(*OpenVolumeSource(path));
+        EXPECT_EQ(renderer.Geometry().ctConverted, line.find("not") == std::string::npos) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VolumeInfoTest, ::testing::ValuesIn(kCases),

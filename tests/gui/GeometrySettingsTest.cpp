@@ -45,10 +45,13 @@ TEST_F(AppTest, WithTheSettingsOffHounsfieldUnitsStayAsTheFileHasThem) {
     WriteMetaImage(QFile::encodeName(volume).toStdString(), 16, 16, 16, "1 1 1", WaterInAir);
     Start({volume});
     ASSERT_TRUE(QTest::qWaitFor([] { return g_renderer.HasVolume(); }, kWaitMs));
-    EXPECT_FALSE(g_renderer.CtConversion());
+    EXPECT_EQ(g_renderer.CtConversion(), false);
     EXPECT_FALSE(g_renderer.FullResolution());
     EXPECT_FALSE(g_renderer.Geometry().ctConverted);
-    EXPECT_EQ(LitPixels(RepaintAndGrab()), 0);
+    // Every ray sum of air around water is 0 or negative as the file has it (the
+    // percentile window, this format's first contrast, stretches them to grey).
+    EXPECT_LE(g_renderer.RealRange().second, 0.0f);
+    EXPECT_LT(g_renderer.RealRange().first, 0.0f);
 }
 
 } // namespace

@@ -104,8 +104,9 @@ def test_grey_equals_png(volumes, tmp_path, grey_options, flags):
 
 
 def test_grey_of_a_dim_volume_equals_png(tmp_path):
-    # A volume whose first image chooses the exponent 0, which means "not chosen": every
-    # image chooses its own, the intermediate ones of a drag included, as in orvane-render.
+    # A dim NIfTI volume: its first contrast is the percentile window of its first image
+    # (a .dat volume's would be the exposure rule), kept for every view, as in
+    # orvane-render.
     path = tmp_path / "dim.nii"
     write_nifti(str(path), phantom().astype(numpy.float32) * 0.75, numpy.eye(4))
     volume = orvane.open(str(path))
@@ -113,7 +114,7 @@ def test_grey_of_a_dim_volume_equals_png(tmp_path):
         out = tmp_path / "dim.png"
         run = orvane_render(str(path), out, "--json", *tool_arguments(drag, view))
         if drag == (0, 0):
-            assert '"exposure":0,' in run.stdout, run.stdout
+            assert '"window":' in run.stdout, run.stdout
         numpy.testing.assert_array_equal(volume.grey(drag, view=view),
                                          numpy.asarray(Image.open(out).convert("L")))
 
@@ -127,7 +128,9 @@ def test_properties_describe_the_load(volumes):
     assert f"cube edge: {volume.edge}\n" in info
     assert volume.pixel_size == pytest.approx(1.0)
     assert volume.image_size == volume.edge
-    assert volume.mode == "fast"
+    # Automatic: the quality mode for every format but .dat, as --info says.
+    assert volume.mode == "quality"
+    assert f"mode: {volume.mode}\n" in info
     wide = orvane.open(volumes["dat"], wide=True, quality=True)
     assert (wide.edge, wide.image_size, wide.mode) == (64, 96, "quality")
     with pytest.raises(AttributeError):

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -38,7 +39,10 @@ float AttenuationVoxel(int x, int y, int z) {
     return kAttenuation[(x + 3 * y + 5 * z) % 8];
 }
 
-std::vector<Complex> Loaded(MemorySource& source, bool ctConversion, bool* converted = nullptr) {
+// The conversion as chosen; unset, as the source's modality says (a renderer without a
+// source opener cannot read a volume again, so it recognises nothing by its values).
+std::vector<Complex> Loaded(MemorySource& source, std::optional<bool> ctConversion,
+                            bool* converted = nullptr) {
     CSpectrumRenderer renderer;
     renderer.SetCtConversion(ctConversion);
     renderer.LoadVolume(source);
@@ -63,12 +67,15 @@ TEST(CtConversionTest, CtSourcesAreConvertedOthersOnlyWhenAsked) {
     ASSERT_FALSE(SameBits(expected, unconverted));
 
     bool converted = false;
-    EXPECT_TRUE(SameBits(Loaded(ctSource, false, &converted), expected));
+    EXPECT_TRUE(SameBits(Loaded(ctSource, std::nullopt, &converted), expected));
     EXPECT_TRUE(converted);
-    EXPECT_TRUE(SameBits(Loaded(mrSource, false, &converted), unconverted));
+    EXPECT_TRUE(SameBits(Loaded(mrSource, std::nullopt, &converted), unconverted));
     EXPECT_FALSE(converted);
     EXPECT_TRUE(SameBits(Loaded(mrSource, true, &converted), expected));
     EXPECT_TRUE(converted);
+    // Forced off, not even CT is converted.
+    EXPECT_TRUE(SameBits(Loaded(ctSource, false, &converted), unconverted));
+    EXPECT_FALSE(converted);
 }
 
 // A water ball in air: converted, the air shows black and the ball bright.
