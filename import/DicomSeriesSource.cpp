@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -365,6 +366,11 @@ SeriesFrame ReadSeriesFrame(const ScannedFile& first, std::vector<double> orient
     if (!(rowLength > 0.0 && columnLength > 0.0 && normalLength > 1e-3)) {
         Refuse(first.File(), "has an impossible image orientation");
     }
+    // A unit normal, so that depths are millimetres whatever the rows and columns'
+    // lengths and angle.
+    for (double& component : frame.normal) {
+        component /= normalLength;
+    }
     frame.rows = first.Text(kRows);
     frame.columns = first.Text(kColumns);
     return frame;
@@ -525,8 +531,8 @@ SeriesSpacingResult CheckedSliceGrid(const std::filesystem::path& path,
         if (!listed.refusal.empty()) {
             Refuse(path, "has a damaged slice: " +
                              QuotedFileName(std::filesystem::path(listed.refusedFile)) + " " +
-                             listed.refusal + " (the series has a gap between " + before +
-                             " and " + after + ")");
+                             listed.refusal + " (the series has a gap between " + before + " and " +
+                             after + ")");
         }
         Refuse(path, "is missing a slice of its series between " + before + " and " + after + " (" +
                          Millimetres(result.gap) + " apart where the others are " +
@@ -619,6 +625,34 @@ VolumeShape SeriesShape(const ScannedFile& first, const SeriesFrame& frame,
     return shape;
 }
 
+// The step from one slice of the grid to the next: the fitted spacing along the normal
+// plus the least-squares slope of the positions' offset across it, which a tilted
+// gantry makes (the image plane tilted while the table moves along its own axis).
+Vector SliceStep(const std::vector<DicomSlice>& slices, const SeriesFrame& frame, double spacing) {
+    Vector step{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        step[i] = spacing * frame.normal[i];
+    }
+    const std::size_t count = slices.size();
+    if (count < 2) {
+        return step;
+    }
+    const double middle = 0.5 * static_cast<double>(count - 1);
+    double weights = 0.0;
+    Vector slope{};
+    for (std::size_t k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) - middle;
+        weights += t * t;
+        for (std::size_t i = 0; i < 3; ++i) {
+            slope[i] += t * (slices[k].position[i] - slices[k].depth * frame.normal[i]);
+        }
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        step[i] += slope[i] / weights;
+    }
+    return step;
+}
+
 // The name the volume goes by: the folder asked for, or the folder of the file.
 std::filesystem::path SeriesPath(const SeriesRequest& request) {
     if (request.isFolder) {
@@ -659,6 +693,21 @@ std::unique_ptr<CubeSource> OpenDicomSeriesSource(const std::filesystem::path& p
     VolumeShape shape = SeriesShape(first, frame, slices, pixelSpacing,
                                     slices.size() == 1 ? singleDepth : grid.spacing);
     std::vector<std::string> notes;
+    const Vector step = SliceStep(slices, frame, grid.spacing);
+    const double stepLength = std::hypot(step[0], step[1], step[2]);
+    const double tilt = std::acos(std::min(1.0, grid.spacing / stepLength)) * 180.0 / M_PI;
+    // Below a twentieth of a degree the offsets are the positions' rounding.
+    if (slices.size() > 1 && tilt > 0.05) {
+        auto& axes = *shape.orientation;
+        for (std::size_t i = 0; i < 3; ++i) {
+            axes[i][2] = step[i] / stepLength;
+        }
+        shape.spacing[2] = stepLength;
+        char degrees[32];
+        std::snprintf(degrees, sizeof degrees, "%.1f", tilt);
+        notes.push_back("slices tilted by " + std::string(degrees) +
+                        " degrees to the table (gantry tilt): shown in their true geometry");
+    }
     if (series.seriesInFolder > 1) {
         notes.push_back("one of " + std::to_string(series.seriesInFolder) +
                         " series in the folder");

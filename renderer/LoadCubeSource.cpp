@@ -253,6 +253,9 @@ void CSpectrumRenderer::LoadCube(CubeSource& source, bool ctConversion, Hounsfie
         }
         geometry.pixelSize = PixelSize(geometry.spacing);
         geometry.placement = FrontalPlacement(shape);
+        if (geometry.placement) {
+            geometry.centring = CentringShift(binned, *geometry.placement);
+        }
         geometry.binning = binning;
         geometry.ctConverted = ctConversion;
         geometry.datVolume = shape.cubeRule == CubeRule::PowerOfTwoWhole;
@@ -263,7 +266,7 @@ void CSpectrumRenderer::LoadCube(CubeSource& source, bool ctConversion, Hounsfie
                           " voxels to fit in memory (full resolution needs " +
                           FormatCount(fullMiB) + " MiB)";
         }
-        geometry.note = JoinNotes(shape.note, binningNote);
+        geometry.note = JoinNotes(JoinNotes(shape.note, ObliqueAxesNote(shape)), binningNote);
 
         SliceFeed feed(source, binning, geometry.ctConverted,
                        LargestRenderableMagnitude(edge, geometry.DensityFactor()), check);
@@ -279,7 +282,8 @@ void CSpectrumRenderer::LoadCube(CubeSource& source, bool ctConversion, Hounsfie
             }
         };
         MakeSpectrum(
-            edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor());
+            edge, [&] { FillCube(readSlabs); }, readSlabs, geometry.DensityFactor(),
+            geometry.centring);
         geometry.note = JoinNotes(geometry.note, source.ReadNote());
         m_geometry = std::move(geometry);
         m_volumePath = path;

@@ -39,9 +39,10 @@ void CSpectrumRenderer::LoadVolume(std::filesystem::path path) {
 }
 
 void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill,
-                                     const SlabReader& readSlabs, double density) {
+                                     const SlabReader& readSlabs, double density,
+                                     const std::array<double, 3>& centring) {
     if (m_renderMode == RenderMode::Quality) {
-        MakeQualitySpectrum(edge, readSlabs, density);
+        MakeQualitySpectrum(edge, readSlabs, density, centring);
         return;
     }
     ReleaseOtherSpectrum();
@@ -66,7 +67,7 @@ void CSpectrumRenderer::MakeSpectrum(int edge, const std::function<void()>& fill
     const bool oddHalfShifts = ((3 * (edge / 2)) & 1) != 0;
     const int firstPlane = PaddingOffset(edge, m_dimX);
     volumeTransform.Execute(m_spectrum.get(), firstPlane, firstPlane + m_dimX, m_pool,
-                            oddHalfShifts ? -scale : scale, true);
+                            oddHalfShifts ? -scale : scale, true, centring);
 }
 
 void CSpectrumRenderer::ImportWisdomOnce() {

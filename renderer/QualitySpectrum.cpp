@@ -49,6 +49,18 @@ struct QualityTaps {
     float w[3][kQualityTaps];
 };
 
+// exp(-2 pi i f shift / m) for every index of an m-grid axis, f the index's signed
+// frequency: the phases that move the volume by `shift` voxels.
+std::vector<std::complex<double>> ShiftPhases(int m, double shift) {
+    std::vector<std::complex<double>> phases(static_cast<std::size_t>(m));
+    for (int index = 0; index < m; ++index) {
+        const int frequency = index < m / 2 ? index : index - m;
+        phases[static_cast<std::size_t>(index)] =
+            std::polar(1.0, -2.0 * M_PI * frequency * shift / m);
+    }
+    return phases;
+}
+
 int Wrap(int value, int m) noexcept {
     const int r = value % m;
     return r < 0 ? r + m : r;
@@ -82,7 +94,7 @@ void QualitySpectrum::Plan(WorkerPool& pool) {
 }
 
 void QualitySpectrum::Load(int n, const std::array<int, 3>& extent, const SliceReader& read,
-                           WorkerPool& pool, double density) {
+                           WorkerPool& pool, double density, const std::array<double, 3>& shift) {
     Release();
     try {
         const int m = QualityEdge(n);
@@ -100,8 +112,8 @@ void QualitySpectrum::Load(int n, const std::array<int, 3>& extent, const SliceR
             m_origin[a] = PaddingOffset(n, extent[a]) - n / 2;
             m_deapodise[a].resize(static_cast<std::size_t>(extent[a]));
             for (int d = 0; d < extent[a]; ++d) {
-                const double factor =
-                    (axis == 0 ? volumeScale : 1.0) / QualityKernelTransform(m_origin[a] + d, m);
+                const double factor = (axis == 0 ? volumeScale : 1.0) /
+                                      QualityKernelTransform(m_origin[a] + d + shift[a], m);
                 m_deapodise[a][static_cast<std::size_t>(d)] = static_cast<float>(factor);
             }
         }
@@ -130,9 +142,28 @@ void QualitySpectrum::Load(int n, const std::array<int, 3>& extent, const SliceR
 
         Complex* cube = m_cube.get();
         const std::size_t plane = m_planeStride;
+        const bool shifted = shift[0] != 0.0 || shift[1] != 0.0 || shift[2] != 0.0;
+        const std::array<std::vector<std::complex<double>>, 3> phases =
+            shifted ? std::array<std::vector<std::complex<double>>, 3>{ShiftPhases(m, shift[0]),
+                                                                       ShiftPhases(m, shift[1]),
+                                                                       ShiftPhases(m, shift[2])}
+                    : std::array<std::vector<std::complex<double>>, 3>{};
+        const std::size_t rowLength = RowLength();
+        const std::size_t cells = mm * rowLength;
         pool.ForEach(plane / kColumnBlock, [&](std::size_t item, int worker) {
             m_columns.Run(cube + item * kColumnBlock, plane, worker, true,
-                          [](std::size_t, std::size_t, const Complex& value) { return value; });
+                          [&](std::size_t z, std::size_t offset, const Complex& value) {
+                              const std::size_t cell = item * kColumnBlock + offset;
+                              if (!shifted || cell >= cells) {
+                                  return value;
+                              }
+                              const std::complex<double> moved =
+                                  std::complex<double>(value.re, value.im) *
+                                  (phases[0][cell % rowLength] * phases[1][cell / rowLength]) *
+                                  phases[2][z];
+                              return Complex{static_cast<float>(moved.real()),
+                                             static_cast<float>(moved.imag())};
+                          });
             StreamFence();
         });
     } catch (...) {

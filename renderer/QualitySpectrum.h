@@ -25,12 +25,13 @@ public:
     using SliceReader = std::function<void(float* slices, int count)>;
 
     // Makes the spectrum, times density / n^3, of a volume of `extent` voxels (each
-    // 1 .. n) centred as in the fast mode's cube of edge n, on the pool's threads; the
+    // 1 .. n) centred as in the fast mode's cube of edge n and moved by `shift` cells
+    // along each axis (fractions too, by phases), on the pool's threads; the
     // result does not depend on their number. Plans are measured (wisdom imported
     // beforehand makes that free). Throws std::bad_alloc, and whatever `read` throws;
     // then holds nothing.
     void Load(int n, const std::array<int, 3>& extent, const SliceReader& read, WorkerPool& pool,
-              double density = 1.0);
+              double density = 1.0, const std::array<double, 3>& shift = {});
     void Release() noexcept;
     explicit operator bool() const noexcept { return static_cast<bool>(m_cube); }
 

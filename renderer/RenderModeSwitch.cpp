@@ -118,7 +118,8 @@ void CSpectrumRenderer::PrepareImage() {
     }
 }
 
-void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density) {
+void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density,
+                                            const std::array<double, 3>& centring) {
     ReleaseOtherSpectrum();
     m_nx = m_ny = m_nz = edge;
     PrepareImage();
@@ -129,7 +130,7 @@ void CSpectrumRenderer::MakeQualitySpectrum(int edge, const SlabReader& readSlab
             readSlabs(slabs, nextSlab, count);
             nextSlab += count;
         },
-        m_pool, density);
+        m_pool, density, centring);
     if (!m_wisdomPath.empty()) {
         FftPlan::ExportWisdom(m_wisdomPath);
     }

@@ -384,10 +384,11 @@ private:
     using SlabReader = std::function<void(float* voxels, int firstSlab, int slabs)>;
 
     // Allocates the buffers for edge `edge`, plans, calls fill() to place the volume
-    // (extents m_dimX..m_dimZ) and transforms it, scaled by density / edge^3.
-    // In the quality mode reads the volume through `readSlabs` instead.
+    // (extents m_dimX..m_dimZ) and transforms it, scaled by density / edge^3 and moved by
+    // `centring` cells (VolumeGeometry). In the quality mode reads the volume through
+    // `readSlabs` instead.
     void MakeSpectrum(int edge, const std::function<void()>& fill, const SlabReader& readSlabs,
-                      double density);
+                      double density, const std::array<double, 3>& centring);
     void PlanTransforms(int edge, VolumeTransform& volumeTransform);
     void FillCube(const SlabReader& readSlabs);
     // The source for `path` from this renderer's opener or the default. Throws
@@ -406,8 +407,10 @@ private:
     template <typename OnResult> void TransformView(OnResult&& onResult);
     void ImportWisdomOnce();
     // The quality mode's load: reads the volume (extents m_dimX..m_dimZ) through
-    // `readSlabs` into the quality spectrum of cube edge `edge`, scaled by density.
-    void MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density);
+    // `readSlabs` into the quality spectrum of cube edge `edge`, scaled by density and
+    // moved by `centring` cells.
+    void MakeQualitySpectrum(int edge, const SlabReader& readSlabs, double density,
+                             const std::array<double, 3>& centring);
     // Sizes the image and the slice for the current field and plans the current mode's
     // slice transform for it, where that is not done yet. Throws std::bad_alloc.
     void PrepareImage();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 bool VolumeGeometry::IsScaled() const noexcept {
     return std::any_of(spacing.begin(), spacing.end(), [this](double s) { return s != pixelSize; });
@@ -24,8 +25,73 @@ Vec3 VolumeGeometry::SpectrumStep(const Vec3& d) const noexcept {
                 static_cast<float>(file[2] * spacing[2] / pixelSize)};
 }
 
+namespace {
+
+double Determinant(const Placement& a) noexcept {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+}
+
+// Perpendicular to float rounding of the directions as files store them.
+constexpr double kRightAngleCosine = 1e-6;
+
+} // namespace
+
 double VolumeGeometry::DensityFactor() const noexcept {
-    return spacing[0] / pixelSize * (spacing[1] / pixelSize) * (spacing[2] / pixelSize);
+    const double cubic =
+        spacing[0] / pixelSize * (spacing[1] / pixelSize) * (spacing[2] / pixelSize);
+    if (!placement) {
+        return cubic;
+    }
+    // Rounded to 1 for perpendicular axes, so their spectra keep the scale they had.
+    const double volume = std::fabs(Determinant(*placement));
+    return std::fabs(volume - 1.0) < kRightAngleCosine ? cubic : cubic * volume;
+}
+
+std::array<double, 3> CentringShift(const std::array<int, 3>& extent,
+                                    const Placement& placement) noexcept {
+    std::array<double, 3> shift{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        // The axis in LPS from its view components (right L, up S, towards the viewer A).
+        const auto& row = placement[a];
+        const double lps[3] = {row[0], -row[2], row[1]};
+        std::size_t largest = 0;
+        for (std::size_t c = 1; c < 3; ++c) {
+            if (std::fabs(lps[c]) > std::fabs(lps[largest])) {
+                largest = c;
+            }
+        }
+        if (lps[largest] < 0.0) {
+            shift[a] = extent[a] % 2 == 0 ? 1.0 : 2.0;
+        }
+    }
+    return shift;
+}
+
+std::string ObliqueAxesNote(const VolumeShape& shape) {
+    if (!shape.orientation) {
+        return {};
+    }
+    const auto& d = *shape.orientation;
+    static constexpr const char* kNames[3] = {"x", "y", "z"};
+    std::string angles;
+    for (std::size_t a = 0; a < 3; ++a) {
+        for (std::size_t b = a + 1; b < 3; ++b) {
+            const double cosine = d[0][a] * d[0][b] + d[1][a] * d[1][b] + d[2][a] * d[2][b];
+            if (std::fabs(cosine) > kRightAngleCosine) {
+                char angle[32];
+                std::snprintf(angle, sizeof angle, "%.1f",
+                              std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / M_PI);
+                angles += (angles.empty() ? "" : ", ") + std::string(kNames[a]) + " to " +
+                          kNames[b] + " " + angle + " degrees";
+            }
+        }
+    }
+    if (angles.empty()) {
+        return {};
+    }
+    return "its axes are not at right angles (" + angles + "); shown in their true geometry";
 }
 
 std::optional<Placement> FrontalPlacement(const VolumeShape& shape) {

@@ -33,6 +33,21 @@ using Placement = std::array<std::array<double, 3>, 3>;
 // spectrum is scaled by s_x s_y s_z / p^3 as well, so that an image is the ray sum of
 // the volume resampled to cubes of edge p, divided by N, exactly as a .dat image is in
 // voxels.
+//
+// The file's axes need not be at right angles (a tilted gantry, a sheared affine): with
+// A the matrix whose columns are the axes' physical steps, voxel index t lies at A t,
+// and the volume's transform at physical frequency f is |det A| times the cube's at
+// A^T f. So the placement holds the transpose of the directions (not their inverse),
+// and the density carries |det| of the unit directions.
+//
+// An oriented volume is placed by its physical position, whatever order and direction its
+// file stores the axes in. The padding puts the middle of the voxels half a voxel (an
+// even extent) or a whole one (odd) below the cube's centre cell along each file axis,
+// so the centre cell lies that far along the axis's direction from the middle. Each
+// direction has one sign of the two that counts as forward (its largest component in LPS
+// positive, so an axial series stored as scanners write it keeps its cells); along an axis stored
+// backwards the spectrum is shifted by one cell (two for an odd extent), so the centre cell lies
+// forward of the middle for every storage of one object, and their images agree.
 struct VolumeGeometry {
     // Voxel spacing along the file's axes in the file's units, after any binning.
     std::array<double, 3> spacing{1.0, 1.0, 1.0};
@@ -40,6 +55,9 @@ struct VolumeGeometry {
     double pixelSize = 1.0;
     // View axes in file axes; absent for volumes without orientation.
     std::optional<Placement> placement;
+    // Cells the volume is moved by along each file axis beyond its padding offset (see
+    // above); all 0 for volumes without orientation.
+    std::array<double, 3> centring{0.0, 0.0, 0.0};
     // Each cube voxel is the mean of up to binning^3 voxels of the file.
     int binning = 1;
     // The file's Hounsfield units were converted to attenuation relative to water, in
@@ -59,12 +77,23 @@ struct VolumeGeometry {
     bool IsPlain() const noexcept { return !placement && !IsScaled(); }
     // The step in cube index per image pixel along the unit view-axis direction `d`.
     Vec3 SpectrumStep(const Vec3& d) const noexcept;
-    // s_x s_y s_z / p^3: what the spectrum is scaled by beyond 1 / N^3.
+    // s_x s_y s_z / p^3, times |det| of the unit directions when the axes are not at
+    // right angles: what the spectrum is scaled by beyond 1 / N^3.
     double DensityFactor() const noexcept;
 };
 
+// The cells, along each file axis, by which a volume of `extent` voxels placed by
+// `placement` is moved beyond its padding offset (see VolumeGeometry).
+std::array<double, 3> CentringShift(const std::array<int, 3>& extent,
+                                    const Placement& placement) noexcept;
+
+// For the user, when the shape's axes are not at right angles: the angles between them,
+// e.g. "its axes are not at right angles (y to z 70.0 degrees); shown in their true geometry".
+// Empty for perpendicular axes and for volumes without orientation.
+std::string ObliqueAxesNote(const VolumeShape& shape);
+
 // The placement of an oriented volume (see VolumeGeometry); absent when the shape
-// states no orientation. The direction cosines are taken to be orthonormal.
+// states no orientation. The directions are unit vectors, at right angles or not.
 std::optional<Placement> FrontalPlacement(const VolumeShape& shape);
 
 // The image pixel size for voxels of `spacing`: the smallest spacing. Finer pixels would

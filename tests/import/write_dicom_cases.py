@@ -58,8 +58,10 @@ def image_dataset(sop_class, modality="CT"):
 
 
 def write_series(name, positions, *, slopes=None, intercept=0.0, thickness=None,
-                 between=None, depth_of=None, slope_text=None):
-    """One file per position; the value of slice k is values(depth_of(k))."""
+                 between=None, depth_of=None, slope_text=None,
+                 orientation=(1, 0, 0, 0, 1, 0)):
+    """One file per position along the table (z); the value of slice k is
+    values(depth_of(k))."""
     target = path(name)
     os.makedirs(target, exist_ok=True)
     series = generate_uid()
@@ -68,7 +70,7 @@ def write_series(name, positions, *, slopes=None, intercept=0.0, thickness=None,
         ds.SeriesInstanceUID = series
         ds.InstanceNumber = k + 1
         ds.ImagePositionPatient = [-10.0, 20.0, z]
-        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.ImageOrientationPatient = list(orientation)
         ds.PixelSpacing = [1.0, 1.0]
         if thickness is not None:
             ds.SliceThickness = thickness
@@ -102,6 +104,12 @@ write_series("rounded-missing",
 write_series("rescale-varies", [2.0 * k for k in range(4)], slopes=[0.01, 0.02, 0.02, 0.04])
 for text, name in [("NaN ", "slope-nan"), ("inf ", "slope-inf"), ("0.0 ", "slope-zero")]:
     write_series(name, [2.0 * k for k in range(3)], slope_text=text)
+# The image plane tilted by 20 degrees about the patient's left while the table moves
+# 1 mm per slice: the slices step along z, not along the image's normal.
+write_series("gantry-tilt", [float(k) for k in range(8)],
+             orientation=(1, 0, 0, 0, 0.9396926, -0.3420201))
+# Rows and columns at 45 degrees: 1 mm slices along the normal, not 0.7 mm.
+write_series("non-orthonormal", [float(k) for k in range(6)], orientation=(1, 0, 0, 0.7, 0.7, 0))
 write_series("single-thickness", [5.0], thickness=2.5)
 write_series("single-spacing", [5.0], thickness=2.5, between=3.0)
 write_series("single-bare", [5.0])

@@ -44,14 +44,20 @@ void PrintTo(const OrientedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The file's voxels: cube cell (x, y, z) (no padding at extent N) lies at
-// cosines * ((x, y, z) - N/2) in patient space, 1 mm voxels.
+// The file's voxels, 1 mm apart: the same points of patient space for every orientation,
+// -N/2 .. N/2 - 1 along L, P and S. Cube cell (x, y, z) (no padding at extent N) lies at
+// cosines * ((x, y, z) - c), with c = N/2 along an axis that runs towards L, P or S and
+// N/2 - 1 along one that runs the other way.
 MemorySource OrientedSource(const std::filesystem::path& path, const Cosines& d) {
     VolumeShape shape = ShapeOf(kN, kN, kN);
     shape.orientation = d;
-    return MemorySource(path, shape, [d](int x, int y, int z) {
-        const double q[3] = {x - static_cast<double>(kC), y - static_cast<double>(kC),
-                             z - static_cast<double>(kC)};
+    double centre[3];
+    for (std::size_t a = 0; a < 3; ++a) {
+        const double sum = d[0][a] + d[1][a] + d[2][a];
+        centre[a] = sum > 0.0 ? kC : kC - 1;
+    }
+    return MemorySource(path, shape, [d, centre](int x, int y, int z) {
+        const double q[3] = {x - centre[0], y - centre[1], z - centre[2]};
         double lps[3];
         for (std::size_t row = 0; row < 3; ++row) {
             lps[row] = d[row][0] * q[0] + d[row][1] * q[1] + d[row][2] * q[2];
