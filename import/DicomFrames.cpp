@@ -78,20 +78,7 @@ std::optional<std::string> TextOf(const gdcm::DataSet& set, const gdcm::Tag& tag
 
 // "a\b\c" as numbers; empty when one is malformed or not finite.
 std::vector<double> Numbers(const std::string& text) {
-    std::vector<double> values;
-    std::string_view rest(text);
-    while (true) {
-        const auto slash = rest.find('\\');
-        const std::optional<double> value = ParseDouble(rest.substr(0, slash));
-        if (!value) {
-            return {};
-        }
-        values.push_back(*value);
-        if (slash == std::string_view::npos) {
-            return values;
-        }
-        rest.remove_prefix(slash + 1);
-    }
+    return ParseNumberList(text, '\\');
 }
 
 // Where one frame's attributes are looked for, in order.

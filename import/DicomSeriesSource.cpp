@@ -83,23 +83,7 @@ using Vector = std::array<double, 3>;
 
 // "a\b\c" as numbers; empty when a value is missing or malformed.
 std::vector<double> Values(const char* text) {
-    std::vector<double> values;
-    if (text == nullptr) {
-        return values;
-    }
-    std::string_view rest(text);
-    while (true) {
-        const auto slash = rest.find('\\');
-        const std::optional<double> value = ParseDouble(rest.substr(0, slash));
-        if (!value) {
-            return {};
-        }
-        values.push_back(*value);
-        if (slash == std::string_view::npos) {
-            return values;
-        }
-        rest.remove_prefix(slash + 1);
-    }
+    return text == nullptr ? std::vector<double>() : ParseNumberList(text, '\\');
 }
 
 std::string Text(const char* value) {

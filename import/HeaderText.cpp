@@ -52,6 +52,22 @@ std::optional<double> ParseDouble(std::string_view text) {
     return value;
 }
 
+std::vector<double> ParseNumberList(std::string_view text, char separator) {
+    std::vector<double> values;
+    while (true) {
+        const auto end = text.find(separator);
+        const std::optional<double> value = ParseDouble(text.substr(0, end));
+        if (!value) {
+            return {};
+        }
+        values.push_back(*value);
+        if (end == std::string_view::npos) {
+            return values;
+        }
+        text.remove_prefix(end + 1);
+    }
+}
+
 std::string QuotedText(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text.substr(0, 32)) {

@@ -41,18 +41,7 @@ class ExportResolutionTest : public AppTest {
 protected:
     // Ctrl+E, `path` typed into the dialog, Enter.
     void ExportView(const QString& path) {
-        const auto typed = OnNextModal([path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            ASSERT_NE(dialog, nullptr) << "expected the file dialog";
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(path);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        Activate();
-        PressKeys(Qt::CTRL | Qt::Key_E);
-        ASSERT_TRUE(QTest::qWaitFor([typed] { return *typed; }, kWaitMs));
+        ChooseInFileDialog(Qt::CTRL | Qt::Key_E, path);
         ASSERT_TRUE(QTest::qWaitFor([path] { return QFile::exists(path); }, kWaitMs));
     }
 };

@@ -85,18 +85,7 @@ protected:
 
     // Ctrl+E with `path` typed; Yes when the dialog asks about replacing a file.
     void ExportView(const QString& path) {
-        const auto typed = OnNextModal([path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            ASSERT_NE(dialog, nullptr) << "expected the file dialog";
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(path);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        Activate();
-        PressKeys(Qt::CTRL | Qt::Key_E);
-        ASSERT_TRUE(QTest::qWaitFor([typed] { return *typed; }, kWaitMs));
+        ChooseInFileDialog(Qt::CTRL | Qt::Key_E, path);
         ASSERT_TRUE(
             QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, kWaitMs));
     }

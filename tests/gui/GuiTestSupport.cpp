@@ -262,6 +262,11 @@ void AppTest::ClickMenuItem(QMenu* menu, QAction* action) {
 }
 
 void AppTest::OpenThroughDialog(const QString& path, const std::function<void()>& onChosen) {
+    ChooseInFileDialog(Qt::CTRL | Qt::Key_O, path, onChosen);
+}
+
+void AppTest::ChooseInFileDialog(QKeyCombination keys, const QString& path,
+                                 const std::function<void()>& onChosen) {
     const auto typed = OnNextModal([path, onChosen](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << "expected the file dialog";
@@ -278,7 +283,7 @@ void AppTest::OpenThroughDialog(const QString& path, const std::function<void()>
         QTest::keyClick(edit, Qt::Key_Return);
     });
     Activate();
-    PressKeys(Qt::CTRL | Qt::Key_O);
+    PressKeys(keys);
     ASSERT_TRUE(QTest::qWaitFor([typed] { return *typed; }, kWaitMs));
 }
 

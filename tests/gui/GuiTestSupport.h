@@ -106,6 +106,9 @@ protected:
     // Ctrl+O, types `path` into the file dialog's name field, Enter. `onChosen`, if
     // given, runs once the dialog has accepted the path and before the program opens it.
     void OpenThroughDialog(const QString& path, const std::function<void()>& onChosen = {});
+    // `keys`, then `path` into the file dialog that they open, Enter; `onChosen` as above.
+    void ChooseInFileDialog(QKeyCombination keys, const QString& path,
+                            const std::function<void()>& onChosen = {});
     // Ctrl+O, then cancels the dialog with Escape.
     void CancelOpenDialog();
 
