@@ -322,7 +322,8 @@ void PrintFloorSummary(const std::function<double(const std::string&)>& median, 
         std::printf("  %-68s %8.2f GB/s\n", ("triad bandwidth, " + Threads(threads)).c_str(),
                     bytesPerMs * 1e-6);
         for (const int n : {256, 512}) {
-            const double samples = static_cast<double>(n / 2 + 1) * n;
+            const int halfColumns = (n / 2) + 1;
+            const double samples = static_cast<double>(halfColumns) * n;
             const double c2r = median(C2rName(n, threads));
             for (const RenderMode mode : {RenderMode::Fast, RenderMode::Quality}) {
                 const double taps = mode == RenderMode::Fast ? kFastSampleTaps : kQualitySampleTaps;

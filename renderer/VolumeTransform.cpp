@@ -23,7 +23,8 @@ using Phases = std::vector<std::complex<double>>;
 // exp(-2 pi i (index - n/2) shift / n) for every index of an axis.
 Phases ShiftPhases(std::size_t n, double shift) {
     Phases phases(n);
-    const double half = static_cast<double>(n / 2);
+    const std::size_t halfIndex = n / 2; // the centred index, rounded down for odd n
+    const auto half = static_cast<double>(halfIndex);
     for (std::size_t index = 0; index < n; ++index) {
         const double turns = (static_cast<double>(index) - half) * shift / static_cast<double>(n);
         phases[index] = std::polar(1.0, -2.0 * M_PI * turns);

@@ -46,7 +46,10 @@ std::string EscapedForDisplay(std::string_view text) {
         const auto byte = static_cast<unsigned char>(text[0]);
         const std::size_t length = Utf8SequenceLength(text);
         char escape[8] = {};
-        if (length == 0) {
+        // A byte that starts no UTF-8 sequence, and control characters without a short
+        // name, as \xNN.
+        if (length == 0 || ((byte < 0x20 || byte == 0x7F) && byte != '\n' && byte != '\t' &&
+                            byte != '\r' && byte != 0x1B)) {
             std::snprintf(escape, sizeof escape, "\\x%02X", byte);
         } else if (byte == '\n') {
             std::snprintf(escape, sizeof escape, "\\n");
@@ -56,8 +59,6 @@ std::string EscapedForDisplay(std::string_view text) {
             std::snprintf(escape, sizeof escape, "\\r");
         } else if (byte == 0x1B) {
             std::snprintf(escape, sizeof escape, "\\e");
-        } else if (byte < 0x20 || byte == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
         } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
             std::snprintf(escape, sizeof escape, "\\u%04X",
                           static_cast<unsigned>(static_cast<unsigned char>(text[1])));

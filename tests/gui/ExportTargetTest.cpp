@@ -134,7 +134,7 @@ void PrintTo(const ViewTarget& c, std::ostream* os) {
 }
 
 QString LinkTo(const QString& dir, const QString& target) {
-    const QString link = dir + QStringLiteral("/link.png");
+    QString link = dir + QStringLiteral("/link.png");
     std::filesystem::create_symlink(FsPath(target), FsPath(link));
     return link;
 }

@@ -143,6 +143,7 @@ TEST_P(OtherThreadSignalTest, LeavesNoTemporaryBehind) {
             });
             for (;;) {
                 std::vector<std::unique_ptr<TemporaryFile>> files;
+                files.reserve(8);
                 for (int i = 0; i < 8; ++i) {
                     files.push_back(std::make_unique<TemporaryFile>(
                         folder, "frame-" + std::to_string(i) + ".png", std::nullopt));

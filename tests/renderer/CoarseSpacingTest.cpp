@@ -177,7 +177,8 @@ std::vector<double> BandLimitedSlab(const Vec3& u, const Vec3& v) {
     std::vector<double> mm[3];
     for (int a = 0; a < 3; ++a) {
         for (int f = 0; f < extent[a]; ++f) {
-            mm[a].push_back((f + (n - extent[a]) / 2 - n / 2) * kSlabSpacing[a]);
+            const int fromCentre = f + ((n - extent[a]) / 2) - (n / 2);
+            mm[a].push_back(fromCentre * kSlabSpacing[a]);
         }
     }
     const double dir[2][3] = {{u.x, u.y, u.z}, {v.x, v.y, v.z}};
@@ -219,13 +220,14 @@ std::vector<double> BandLimitedSlab(const Vec3& u, const Vec3& v) {
     const double density = kSlabSpacing[0] * kSlabSpacing[1] * kSlabSpacing[2] /
                            (pixel * pixel * pixel) / (double(n) * n * n);
     std::vector<double> image(static_cast<std::size_t>(n) * n);
+    const int half = n / 2;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             C sum = 0.0;
             for (int a = 0; a < n; ++a) {
                 for (int b = 0; b < n; ++b) {
                     const double phase =
-                        2 * kPi * (signedIndex(a) * (i - n / 2) + signedIndex(b) * (j - n / 2)) / n;
+                        2 * kPi * (signedIndex(a) * (i - half) + signedIndex(b) * (j - half)) / n;
                     sum += slice[static_cast<std::size_t>(a) * n + b] * std::polar(1.0, phase);
                 }
             }
@@ -294,7 +296,8 @@ TEST_P(ThickSliceTest, ASideViewIsTheBandLimitedSlabWithNoCopies) {
     const double centre = moment / total;
     // The slab's cube cells are 30 .. 32 of 64: its centre lies one slice (two pixels)
     // from the cube's, on a side that depends on the turn.
-    EXPECT_NEAR(std::abs(centre - kSlabEdge / 2), 2.0, 0.5);
+    constexpr int kCubeCentre = kSlabEdge / 2;
+    EXPECT_NEAR(std::abs(centre - kCubeCentre), 2.0, 0.5);
     const double halfHeight = 0.5 * kSlices * 2.0 + 1.0;
     double outside = 0.0;
     for (int k = 0; k < kSlabEdge; ++k) {

@@ -147,7 +147,7 @@ void PrintTo(const PhantomCase& c, std::ostream* os) {
 std::vector<float> Voxels(const PhantomCase& c) {
     Noise noise(c.sigma > 0.0 ? c.sigma : 1.0);
     std::vector<float> voxels;
-    voxels.reserve(kEdge * kEdge * kEdge);
+    voxels.reserve(static_cast<std::size_t>(kEdge) * kEdge * kEdge);
     for (int z = 0; z < kEdge; ++z) {
         for (int y = 0; y < kEdge; ++y) {
             for (int x = 0; x < kEdge; ++x) {
@@ -168,8 +168,9 @@ TEST_P(HounsfieldCheckTest, RecognisesCtNumbersAndNothingElse) {
     EXPECT_EQ(whole.LooksLikeCt(), c.ct);
     // Counted slice by slice, as a load counts them, the answer is the same.
     HounsfieldCheck bySlice;
-    for (std::size_t at = 0; at < voxels.size(); at += kEdge * kEdge) {
-        bySlice.Add(voxels.data() + at, kEdge * kEdge);
+    constexpr std::size_t kSliceVoxels = static_cast<std::size_t>(kEdge) * kEdge;
+    for (std::size_t at = 0; at < voxels.size(); at += kSliceVoxels) {
+        bySlice.Add(voxels.data() + at, kSliceVoxels);
     }
     EXPECT_EQ(bySlice.LooksLikeCt(), c.ct);
 }
@@ -197,7 +198,10 @@ struct PhantomRenderer {
         renderer.SetSourceOpener([this](const std::filesystem::path& path, const VolumeChoice&) {
             return std::make_unique<MemorySource>(
                 path, ShapeOf(kEdge, kEdge, kEdge), [this](int x, int y, int z) {
-                    return voxels[static_cast<std::size_t>(x + kEdge * (y + kEdge * z))];
+                    return voxels[static_cast<std::size_t>(x) +
+                                  (static_cast<std::size_t>(kEdge) *
+                                   (static_cast<std::size_t>(y) + (static_cast<std::size_t>(kEdge) *
+                                                                   static_cast<std::size_t>(z))))];
                 });
         });
     }
@@ -248,7 +252,10 @@ TEST(HounsfieldLoadTest, ADatVolumeIsNeverConvertedByItsValues) {
         VolumeShape shape = ShapeOf(kEdge, kEdge, kEdge);
         shape.cubeRule = CubeRule::PowerOfTwoWhole;
         return std::make_unique<MemorySource>(path, shape, [&head](int x, int y, int z) {
-            return head.voxels[static_cast<std::size_t>(x + kEdge * (y + kEdge * z))];
+            return head.voxels[static_cast<std::size_t>(x) +
+                               (static_cast<std::size_t>(kEdge) *
+                                (static_cast<std::size_t>(y) +
+                                 (static_cast<std::size_t>(kEdge) * static_cast<std::size_t>(z))))];
         });
     });
     head.Open("head.dat");

@@ -173,6 +173,7 @@ const ObliqueCase kOblique[] = {
 };
 
 constexpr int kEdge = 32;
+constexpr int kHalfEdge = kEdge / 2;
 
 MemorySource ObliqueSource(const std::filesystem::path& path, const ObliqueCase& c) {
     VolumeShape shape = ShapeOf(kEdge, kEdge, kEdge);
@@ -220,8 +221,8 @@ TEST_P(ObliqueAxesTest, RendersTheTrueGeometry) {
                 for (int j = 0; j < kEdge; ++j) {
                     // Frontal: column i the L axis, row j S, along P. Left: column i P, row j S.
                     const double expected = view == View::Frontal
-                                                ? Projection(i - kEdge / 2, j - kEdge / 2, 1)
-                                                : Projection(i - kEdge / 2, j - kEdge / 2, 0);
+                                                ? Projection(i - kHalfEdge, j - kHalfEdge, 1)
+                                                : Projection(i - kHalfEdge, j - kHalfEdge, 0);
                     peak = std::max(peak, expected);
                     worst =
                         std::max(worst, std::fabs(image[static_cast<std::size_t>(i) * kEdge + j] -

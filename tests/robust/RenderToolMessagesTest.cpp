@@ -54,9 +54,7 @@ const MessageCase kMessages[] = {
      1,
      "\"DIR/missing/\\e[2J\\x07\\n.png\" cannot be written: No such file or directory"},
     {"AC1ControlInAnOptionValue",
-     {"DIR/in.dat", "-o", "DIR/x.png", "--drag",
-      "\xc2\x9b"
-      "1,2"},
+     {"DIR/in.dat", "-o", "DIR/x.png", "--drag", std::string("\xc2\x9b") + "1,2"},
      "",
      2,
      "--drag needs two numbers as DX,DY, not \"\\u009B1,2\" (see --help)"},

@@ -97,7 +97,7 @@ ChildResult RunRenderToolIntoClosedPipe(const std::vector<std::string>& args) {
         throw std::runtime_error("pipe failed");
     }
     ::close(ends[0]); // nobody will ever read it
-    const ChildResult result = RunInChild([&] {
+    ChildResult result = RunInChild([&] {
         PrepareChild();
         if (::dup2(ends[1], STDOUT_FILENO) < 0) {
             ::_exit(126);
