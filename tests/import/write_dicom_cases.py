@@ -17,9 +17,11 @@ import sys
 import numpy
 import pydicom
 from pydicom.data import get_testdata_file
-from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.dataset import Dataset
 from pydicom.sequence import Sequence
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.uid import generate_uid
+
+from dicom_writing import explicit_little_dataset
 
 folder = sys.argv[1]
 NX, NY = 6, 5
@@ -35,16 +37,7 @@ def values(z):
 
 
 def image_dataset(sop_class, modality="CT"):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = sop_class
-    meta.MediaStorageSOPInstanceUID = generate_uid()
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.is_little_endian = True
-    ds.is_implicit_VR = False
-    ds.SOPClassUID = sop_class
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds = explicit_little_dataset(sop_class)
     ds.StudyInstanceUID = generate_uid()
     ds.Modality = modality
     ds.Rows, ds.Columns = NY, NX

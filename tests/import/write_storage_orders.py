@@ -14,8 +14,9 @@ import sys
 import nibabel
 import numpy
 import pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.uid import generate_uid
+
+from dicom_writing import explicit_little_dataset
 
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
@@ -67,16 +68,7 @@ def write_dicom(name, axes, signs):
     os.makedirs(target, exist_ok=True)
     series = generate_uid()
     for k in range(data.shape[2]):
-        meta = FileMetaDataset()
-        meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
-        meta.MediaStorageSOPInstanceUID = generate_uid()
-        meta.TransferSyntaxUID = ExplicitVRLittleEndian
-        ds = Dataset()
-        ds.file_meta = meta
-        ds.is_little_endian = True
-        ds.is_implicit_VR = False
-        ds.SOPClassUID = meta.MediaStorageSOPClassUID
-        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds = explicit_little_dataset(pydicom.uid.CTImageStorage)
         ds.StudyInstanceUID = generate_uid()
         ds.SeriesInstanceUID = series
         ds.Modality = "MR"

@@ -22,8 +22,9 @@ import nibabel
 import numpy
 import pydicom
 import tifffile
-from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.uid import ExplicitVRLittleEndian, ImplicitVRLittleEndian, RLELossless, generate_uid
+
+from dicom_writing import explicit_little_dataset
 
 folder = sys.argv[1]
 os.makedirs(folder, exist_ok=True)
@@ -121,16 +122,7 @@ def write_series(target, data, *, spacing=2.0, thickness=None, positions=None, s
     order = list(range(count))
     random.Random(count).shuffle(order)
     for k in range(count):
-        meta = FileMetaDataset()
-        meta.MediaStorageSOPClassUID = pydicom.uid.CTImageStorage
-        meta.MediaStorageSOPInstanceUID = generate_uid()
-        meta.TransferSyntaxUID = ExplicitVRLittleEndian
-        ds = Dataset()
-        ds.file_meta = meta
-        ds.is_little_endian = True
-        ds.is_implicit_VR = False
-        ds.SOPClassUID = meta.MediaStorageSOPClassUID
-        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds = explicit_little_dataset(pydicom.uid.CTImageStorage)
         ds.StudyInstanceUID = study
         ds.SeriesInstanceUID = series
         ds.Modality = modality
