@@ -15,8 +15,29 @@ import orvane.distributed
 ANGLES = numpy.array([[0, 0], [45, 10], [-100, -30]], dtype=numpy.float32)
 
 
+FORMATS = ("dat", "nifti", "nrrd", "mha", "tiff")
+
+
 @pytest.fixture(scope="module")
-def client():
+def shared_plans(volumes, tmp_path_factory):
+    """The same FFT plans in the workers as here: plans measured apart may differ in
+    their rounding. A wisdom file of this module's own, filled here with every plan the
+    tests use before the workers start (they inherit its place and read it)."""
+    settings = tmp_path_factory.mktemp("settings")
+    kept = os.environ.get("XDG_CONFIG_HOME")
+    os.environ["XDG_CONFIG_HOME"] = str(settings)
+    for fmt in FORMATS:
+        for options in ({}, {"quality": True}, {"quality": True, "threads": 1}, {"threads": 1}):
+            orvane.open(volumes[fmt], **options).render_angles(ANGLES)
+    yield
+    if kept is None:
+        del os.environ["XDG_CONFIG_HOME"]
+    else:
+        os.environ["XDG_CONFIG_HOME"] = kept
+
+
+@pytest.fixture(scope="module")
+def client(shared_plans):
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                        host="127.0.0.1", dashboard_address=None,
                                        silence_logs=40)
@@ -29,7 +50,7 @@ def client():
 def paths(volumes, tmp_path):
     # Names of their own, so that their images do not share names.
     named = []
-    for k, fmt in enumerate(("dat", "nifti", "nrrd", "mha", "tiff")):
+    for k, fmt in enumerate(FORMATS):
         link = tmp_path / ("v%d%s" % (k, os.path.splitext(volumes[fmt])[1]))
         os.symlink(volumes[fmt], link)
         named.append(str(link))
