@@ -30,11 +30,17 @@ std::int16_t Lumpy(int x, int y, int z) {
     return static_cast<std::int16_t>(40 * x + 7 * y * y - 3 * z + ((x * y + z) % 5) * 90);
 }
 
-ChildResult RunUnderLimit(std::int64_t bytes, const std::vector<std::string>& args) {
+// `settings`, when not empty, is the child's settings folder, and so where it keeps its
+// FFT plans.
+ChildResult RunUnderLimit(std::int64_t bytes, const std::vector<std::string>& args,
+                          const std::filesystem::path& settings = {}) {
     return RunInChild([&]() {
         const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             return 90;
+        }
+        if (!settings.empty() && ::setenv("XDG_CONFIG_HOME", settings.c_str(), 1) != 0) {
+            return 91;
         }
         std::vector<std::string> words = {ORVANE_RENDER_PATH};
         words.insert(words.end(), args.begin(), args.end());
@@ -93,6 +99,15 @@ TEST(RenderToolLimitTest, InfoPromisesWhatTheLoadDoesUnderEveryLimit) {
 #endif
     TempDir dir;
     const auto volume = WriteMetaImage(dir / "v.mha", 160, 150, 140, "1 1 1", Lumpy);
+    // Plans of its own, measured once without a limit: what a render under a limit
+    // needs must not depend on what the suite's other tests left in a shared file.
+    const std::filesystem::path settings = dir / "settings";
+    std::filesystem::create_directory(settings);
+    ASSERT_EQ(RunUnderLimit(kMiB << 14,
+                            {volume.string(), "-o", (dir / "warm.png").string(), "--threads", "2"},
+                            settings)
+                  .exitCode,
+              0);
     std::set<int> edges;
     for (std::int64_t limit = 40 * kMiB; limit <= 120 * kMiB; limit += 3 * kMiB) {
         const std::string at = "under a limit of " + std::to_string(limit / kMiB) + " MiB";
@@ -101,7 +116,7 @@ TEST(RenderToolLimitTest, InfoPromisesWhatTheLoadDoesUnderEveryLimit) {
             continue;
         }
         const ChildResult info =
-            RunUnderLimit(limit, {volume.string(), "--info", "--threads", "2"});
+            RunUnderLimit(limit, {volume.string(), "--info", "--threads", "2"}, settings);
         ASSERT_TRUE(info.exited && info.exitCode == 0) << at << ": " << Describe(info) << info.err;
         const std::size_t edgeAt = info.out.find("\ncube edge: ");
         ASSERT_NE(edgeAt, std::string::npos) << info.out;
@@ -119,7 +134,7 @@ TEST(RenderToolLimitTest, InfoPromisesWhatTheLoadDoesUnderEveryLimit) {
         const std::filesystem::path png = dir / "out.png";
         std::filesystem::remove(png);
         const ChildResult render =
-            RunUnderLimit(limit, {volume.string(), "-o", png.string(), "--threads", "2"});
+            RunUnderLimit(limit, {volume.string(), "-o", png.string(), "--threads", "2"}, settings);
         ASSERT_TRUE(render.exited) << at << ": " << Describe(render);
         if (refused) {
             EXPECT_EQ(render.exitCode, 1) << at;
